@@ -3,9 +3,7 @@ enable_testing()
 
 if(WIN32)
   # No GoogleTest is packaged for mingw: build Debian's sources with the cross
-  # compiler. The win32 thread model has no pthreads; GoogleTest then uses its
-  # own Win32 primitives.
-  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  # compiler.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   set(ORVANE_GTEST_MAIN GTest::gtest_main)
@@ -15,7 +13,8 @@ if(WIN32)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_SOURCE_DIR}/cmake/run-under-wine.sh;${ORVANE_WINE};${CMAKE_BINARY_DIR}/wineprefix)
-  set(ORVANE_TEST_SUFFIX " (${ORVANE_WINE})")
+  get_filename_component(wine_name ${ORVANE_WINE} NAME)
+  set(ORVANE_TEST_SUFFIX " (${wine_name})")
 else()
   find_package(GTest REQUIRED)
   set(ORVANE_TEST_SUFFIX "")

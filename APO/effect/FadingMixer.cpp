@@ -1,0 +1,66 @@
+#include "APO/effect/FadingMixer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+CFadingMixer::CFadingMixer(uint32_t position, uint32_t length, std::shared_ptr<IMixer> from,
+                           std::shared_ptr<IMixer> to)
+    : fromMixer_(std::move(from)), toMixer_(std::move(to))
+{
+    if (length == 0) {
+        // A crossfade of no frames is already complete; 1/0 would make both
+        // gains infinite or NaN.
+        step_ = 0.0f;
+        toGain_ = 1.0f;
+    } else {
+        step_ = 1.0f / static_cast<float>(length);
+        toGain_ = static_cast<float>(position) * step_;
+    }
+    fromGain_ = 1.0f - toGain_;
+}
+
+void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const float* input,
+                           float* output)
+{
+    const uint32_t fromChannels = fromMixer_->GetOutputChannels();
+    const uint32_t toChannels = toMixer_->GetOutputChannels();
+    const uint32_t channels = std::min(fromChannels, toChannels);
+
+    // The sides are mixed as frames of the narrower side's channels, but a side
+    // may write frames of all the channels it reports, so each buffer holds the
+    // wider count.
+    const uint64_t samples = static_cast<uint64_t>(frameCount) * std::max(fromChannels, toChannels);
+    if (samples > SIZE_MAX / sizeof(float))
+        return;
+
+    const std::unique_ptr<float[]> fromOut(new (std::nothrow) float[samples]());
+    if (!fromOut)
+        return;
+    const std::unique_ptr<float[]> toOut(new (std::nothrow) float[samples]());
+    if (!toOut)
+        return;
+
+    fromMixer_->Process(inputChannels, frameCount, input, fromOut.get());
+    toMixer_->Process(inputChannels, frameCount, input, toOut.get());
+
+    float* a = fromOut.get();
+    float* b = toOut.get();
+    float* out = output;
+    for (uint32_t frame = 0; frame < frameCount; ++frame) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            a[c] *= fromGain_;
+            b[c] *= toGain_;
+            out[c] = b[c] + a[c];
+        }
+        a += channels;
+        b += channels;
+        out += channels;
+        fromGain_ = std::max(fromGain_ - step_, 0.0f);
+        toGain_ = std::min(toGain_ + step_, 1.0f);
+    }
+
+    chain_.Forward(GetOutputChannels(), frameCount, output, output);
+}
