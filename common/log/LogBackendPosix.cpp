@@ -1,0 +1,36 @@
+// The logger's back end for the Linux hosts: no registry, the host chooses
+// level, output and file itself; debugger output goes to standard error.
+#include "common/log/LogBackend.h"
+#include "common/log/LogFile.h"
+#include "common/log/LoggerHost.h"
+
+#include <cstdio>
+#include <ctime>
+
+void LogReadLocalTime(LogTimestamp& time) noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+void LogWriteToDebugger(const wchar_t* line) noexcept
+{
+    char bytes[kLogEncodedLineCapacity];
+    const std::size_t length = LogEncodeLine(line, bytes);
+    std::fwrite(bytes, 1, length, stderr);
+}
+
+bool LogReadConfiguration(LogSettings&, LogPathChar (&)[kLogPathCapacity]) noexcept { return false; }
+
+std::FILE* LogOpenFile(const LogPathChar* path, LogFileMode mode) noexcept
+{
+    return std::fopen(path, mode == LogFileMode::ReadBytes ? "rb" : "ab");
+}
+
+void LogDeleteFile(const LogPathChar* path) noexcept { std::remove(path); }
+
+bool LogSetFilePath(const char* path) noexcept { return path != nullptr && LogPublishFilePath(path); }

@@ -1,0 +1,11 @@
+#include "common/settings/VirtualizerSwitch.h"
+
+bool CVirtualizerSwitch::IsEnabled() const noexcept
+{
+    return ReadSettingsDword(root_, kTraySettingsAccess, kVirtualizerEnabledValue) != 0;
+}
+
+void CVirtualizerSwitch::SetEnabled(bool on) const noexcept
+{
+    WriteSettingsDword(root_, kTraySettingsAccess, kVirtualizerEnabledValue, on ? 1 : 0);
+}
