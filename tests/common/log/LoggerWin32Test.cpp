@@ -134,19 +134,40 @@ TEST_F(LoggerWin32Test, ConfiguredFolderReceivesTheLines)
     EXPECT_TRUE(g_debuggerLines.empty());
 }
 
-TEST_F(LoggerWin32Test, UnusableConfiguredFolderWritesNothingAnywhere)
+TEST_F(LoggerWin32Test, MissingConfiguredFolderWritesNothingAnywhere)
 {
     CreateKey();
     StoreDword(kDebugModeValue, 0x1B);
     const fs::path missing = folder_ / L"missing";
-    // A folder too long for the file name to be appended within the path limit.
-    const std::wstring tooLong = folder_.wstring() + L"\\" + std::wstring(250 - folder_.wstring().size(), L'f');
-    for (const std::wstring& folder : {missing.wstring(), tooLong}) {
-        StoreString(kDebugOutputPathValue, folder);
-        LogSetLevel(LOG_TRACE);
-        LogWrite(LOG_ERROR, "Test", 4, nullptr, L"lost");
-    }
+    StoreString(kDebugOutputPathValue, missing.wstring());
+    LogSetLevel(LOG_TRACE);
+    LogWrite(LOG_ERROR, "Test", 4, nullptr, L"lost");
     EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_FALSE(fs::exists(kDefaultFolder));
+    EXPECT_TRUE(g_debuggerLines.empty());
+}
+
+TEST_F(LoggerWin32Test, FolderWithoutRoomForTheFileNameWritesNothing)
+{
+    CreateKey();
+    StoreDword(kDebugModeValue, 0x1B);
+    // A backslash and "OrvaneAPO.log" take 14 of the 259 characters a path may have.
+    const struct {
+        std::size_t folderLength;
+        bool written;
+    } cases[] = {{245, true}, {246, false}};
+    for (const auto& c : cases) {
+        const std::wstring base = folder_.wstring() + L"\\";
+        const fs::path folder = base + std::wstring(c.folderLength - base.size(), L'f');
+        ASSERT_TRUE(fs::create_directory(folder)) << c.folderLength;
+        StoreString(kDebugOutputPathValue, folder.wstring());
+        LogSetLevel(LOG_TRACE);
+        LogWrite(LOG_ERROR, "Test", 4, nullptr, L"line");
+        EXPECT_EQ(fs::exists(folder / L"OrvaneAPO.log"), c.written) << c.folderLength;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.written ? 1 : 0);
+        fs::remove_all(folder);
+    }
     EXPECT_TRUE(fs::is_empty(folder_));
     EXPECT_FALSE(fs::exists(kDefaultFolder));
     EXPECT_TRUE(g_debuggerLines.empty());
