@@ -34,4 +34,5 @@ bench: build-native
 	@for b in $(BUILD)/native/bench/*/*_bench; do echo "=== $$b"; $$b; done
 
 demo: build-native
-	$(BUILD)/native/tools/orvane-render/orvane-render --demo-intro orvane-demo.wav
+	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav
+	@echo "The demo is in $(CURDIR)/orvane-demo.wav (two-channel headphone audio, about 20 s)."

@@ -7,6 +7,7 @@
 
 #include "APO/effect/BypassMixerFactory.h"
 #include "APO/effect/FadingMixer.h"
+#include "APO/effect/MaskRepair.h"
 #include "APO/effect/Mixer.h"
 #include "APO/effect/StreamCapture.h"
 #include "APO/effect/VolumeGainMixer.h"
@@ -305,9 +306,7 @@ void CProcessingPipelineT<V, U>::RepairChannelMask(UNCOMPRESSEDAUDIOFORMAT& form
 {
     if (format.dwChannelMask != 0)
         return;
-    static constexpr uint32_t kMaskByCount[] = {0, 0x4, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x70F, 0xFF};
-    if (format.dwSamplesPerFrame < sizeof kMaskByCount / sizeof kMaskByCount[0])
-        format.dwChannelMask = kMaskByCount[format.dwSamplesPerFrame];
+    format.dwChannelMask = RepairedChannelMask(format.dwSamplesPerFrame);
     LogWrite(LOG_DEBUG, "OrvaneAPOLFX", 149, owner_, L"Input channel mask was corrected to: (0x%x)",
              format.dwChannelMask);
 }

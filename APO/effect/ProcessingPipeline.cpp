@@ -1,0 +1,3 @@
+#include "APO/effect/ProcessingPipeline.h"
+
+template class CProcessingPipelineT<CVirtualizerMixer, CUpmixMixer>;

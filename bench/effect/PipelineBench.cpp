@@ -1,0 +1,61 @@
+// Frames per second of the whole processing call, per path and layout, at
+// 48 kHz with 10 ms periods.
+#include "APO/effect/ProcessingPipeline.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPeriod = 480;
+
+enum class Path { Bypass, Virtualizer, UpmixVirtualizer, Crossfade };
+
+void ProcessingCall(benchmark::State& state, Path path, uint32_t channels, uint32_t mask)
+{
+    CProcessingPipeline pipeline;
+    UNCOMPRESSEDAUDIOFORMAT format{{}, channels, 4, 32, 48000.0f, mask};
+    PipelineSettings settings;
+    settings.virtualizerEnabled = path != Path::Bypass;
+    settings.upmixSettings = path == Path::Virtualizer ? 0x37390043u : 0u;
+    std::vector<float> input(kPeriod * channels);
+    uint32_t noise = 1;
+    for (float& sample : input) {
+        noise = noise * 1664525u + 1013904223u;
+        sample = 0.25f * static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
+    }
+    std::vector<float> output(kPeriod * 2);
+    APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input.data()), kPeriod, BUFFER_VALID, 0};
+    APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output.data()), 0, BUFFER_VALID, 0};
+    pipeline.Process(settings, format, 2, in, 1, &out);
+
+    for (auto _ : state) {
+        // A switch flipped on every call keeps every call inside a crossfade.
+        if (path == Path::Crossfade)
+            settings.virtualizerEnabled = !settings.virtualizerEnabled;
+        pipeline.Process(settings, format, 2, in, 1, &out);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPeriod);
+}
+
+#define PIPELINE_BENCH(path, name, channels, mask)                                           \
+    BENCHMARK_CAPTURE(ProcessingCall, path##_##name, Path::path, channels, mask)
+
+PIPELINE_BENCH(Bypass, stereo, 2, 0x3);
+PIPELINE_BENCH(Bypass, 5_1, 6, 0x3F);
+PIPELINE_BENCH(Bypass, 7_1, 8, 0x63F);
+PIPELINE_BENCH(Virtualizer, stereo, 2, 0x3);
+PIPELINE_BENCH(Virtualizer, 5_1, 6, 0x3F);
+PIPELINE_BENCH(Virtualizer, 7_1, 8, 0x63F);
+PIPELINE_BENCH(UpmixVirtualizer, stereo, 2, 0x3);
+PIPELINE_BENCH(UpmixVirtualizer, 5_1, 6, 0x3F);
+// 7.1 cannot be decoded: this path plays the virtualizer alone.
+PIPELINE_BENCH(UpmixVirtualizer, 7_1, 8, 0x63F);
+PIPELINE_BENCH(Crossfade, stereo, 2, 0x3);
+PIPELINE_BENCH(Crossfade, 5_1, 6, 0x3F);
+PIPELINE_BENCH(Crossfade, 7_1, 8, 0x63F);
+
+}  // namespace

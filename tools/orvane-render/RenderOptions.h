@@ -1,0 +1,30 @@
+// The command line of orvane-render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RenderOptions {
+    std::string input;   // empty: the built-in demo
+    std::string output = "orvane-demo.wav";
+    std::optional<uint32_t> layout;  // channel mask forced by --layout
+    bool switchOn = true;
+    std::vector<double> toggleAt;  // seconds, ascending
+    uint32_t upmixWord = 0;        // 0: the decoder's built-in settings
+    bool upmixOnly = false;
+    std::optional<uint32_t> period;  // frames; default 10 ms
+    std::string captureDir;
+    int logLevel = 1;  // "Error"
+    std::string logFile;
+    bool help = false;
+};
+
+// Fills `options` from the arguments after the program name; on a bad
+// argument gives false with a message for the user in `error`.
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error);
+
+// What --help prints.
+std::string RenderUsage();

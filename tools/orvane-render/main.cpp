@@ -1,0 +1,198 @@
+// orvane-render: the Linux host of the effect's processing call. Renders a
+// sound file (or the built-in demo) to headphone audio.
+#include "APO/effect/MaskRepair.h"
+#include "APO/upmix/UpmixMixer.h"
+#include "common/log/Logger.h"
+#include "common/log/LoggerHost.h"
+#include "tools/orvane-render/DemoSignal.h"
+#include "tools/orvane-render/Layouts.h"
+#include "tools/orvane-render/Render.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMinRate = 10;
+constexpr uint32_t kMaxRate = 384000;
+// Files shorter than this render too quickly for a progress bar to help.
+constexpr double kProgressSeconds = 30.0;
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "orvane-render: %s\n", message.c_str());
+    return 1;
+}
+
+bool VirtualizerHasRate(uint32_t rate)
+{
+    return rate == 32000 || rate == 44100 || rate == 48000 || rate == 88200 || rate == 96000;
+}
+
+bool DecoderHasRate(uint32_t rate)
+{
+    for (uint32_t listed : {32000u, 44100u, 48000u, 64000u, 88200u, 96000u, 176400u, 192000u})
+        if (rate == listed)
+            return true;
+    return false;
+}
+
+// Checks a source and settles its layout; false with `error` if it cannot play.
+bool SettleLayout(const IFrameSource& source, const RenderOptions& options, const std::string& name,
+                  uint32_t& mask, std::string& error)
+{
+    const uint32_t channels = source.Channels();
+    if (source.Frames() == 0) {
+        error = name + " has no audio frames";
+        return false;
+    }
+    if (source.Rate() < kMinRate || source.Rate() > kMaxRate) {
+        error = name + ": sample rate " + std::to_string(source.Rate()) +
+                " Hz is outside what the audio engine runs (10 to 384000 Hz)";
+        return false;
+    }
+    mask = options.layout ? *options.layout : source.ChannelMask();
+    if (mask == 0)
+        mask = RepairedChannelMask(channels);
+    if (mask == 0) {
+        error = name + " has " + std::to_string(channels) +
+                " channels; the effect plays 1 to 8 (use --layout for a known layout)";
+        return false;
+    }
+    if (LayoutName(mask).find(' ') == std::string::npos) {
+        error = name + ": channel mask " + LayoutName(mask) + " is not one of the 17 layouts (" +
+                LayoutNames() + ")";
+        return false;
+    }
+    if (static_cast<uint32_t>(__builtin_popcount(mask)) != channels) {
+        error = name + " has " + std::to_string(channels) + " channels but layout " +
+                LayoutName(mask) + " has " + std::to_string(__builtin_popcount(mask));
+        return false;
+    }
+    if (options.upmixOnly && !(channels == 2 || mask == 0x33 || mask == 0x3F || mask == 0x60F)) {
+        error = "--upmix-only decodes stereo, quad and 5.1 input, not " + LayoutName(mask);
+        return false;
+    }
+    if (options.upmixOnly && !DecoderHasRate(source.Rate())) {
+        error = "--upmix-only: the upmix decoder does not run at " +
+                std::to_string(source.Rate()) + " Hz";
+        return false;
+    }
+    return true;
+}
+
+class CProgressBar {
+public:
+    CProgressBar(uint64_t total, uint32_t rate)
+        : total_(total), shown_(isatty(2) && total > kProgressSeconds * rate) {}
+    ~CProgressBar()
+    {
+        if (shown_ && drawn_ >= 0)
+            std::fprintf(stderr, "\n");
+    }
+    void Update(uint64_t done)
+    {
+        if (!shown_)
+            return;
+        const int percent = static_cast<int>(done * 100 / total_);
+        if (percent == drawn_)
+            return;
+        drawn_ = percent;
+        const int width = 40;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+                     width - filled, "", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    uint64_t total_;
+    bool shown_;
+    int drawn_ = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    RenderOptions options;
+    std::string error;
+    if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
+        return Fail(error + "\nTry 'orvane-render --help'.");
+    if (options.help) {
+        std::fputs(RenderUsage().c_str(), stdout);
+        return 0;
+    }
+
+    LogSetLevel(options.logLevel);
+    LogSetOutput(options.logFile.empty() ? LOG_TO_DEBUGGER : LOG_TO_FILE);
+    if (!options.logFile.empty() && !LogSetFilePath(options.logFile.c_str()))
+        return Fail("cannot use log file " + options.logFile);
+
+    const bool demo = options.input.empty();
+    std::vector<std::unique_ptr<IFrameSource>> sources;
+    if (demo) {
+        // The decoder takes stereo only, so its demo is the stereo passage.
+        if (!options.upmixOnly)
+            sources.push_back(DemoSpeakerTour());
+        sources.push_back(DemoStereoPassage());
+    } else {
+        sources.push_back(OpenSoundFile(options.input, error));
+        if (!sources.back())
+            return Fail(error);
+    }
+
+    std::vector<uint32_t> masks;
+    uint64_t totalFrames = 0;
+    for (const auto& source : sources) {
+        uint32_t mask = 0;
+        if (!SettleLayout(*source, options, demo ? "the demo" : options.input, mask, error))
+            return Fail(error);
+        masks.push_back(mask);
+        totalFrames += source->Frames();
+    }
+
+    const uint32_t rate = sources.front()->Rate();
+    CSoundFileSink sink;
+    if (!sink.Open(options.output, RenderOutputChannels(options), RenderOutputMask(options), rate,
+                   error))
+        return Fail(error);
+
+    CRenderer renderer(options);
+    CProgressBar bar(totalFrames, rate);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!renderer.Render(*sources[i], masks[i], sink,
+                             [&](uint64_t done) { bar.Update(done); }, error))
+            return Fail(error);
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!sink.Commit(error))
+        return Fail(error);
+
+    const double seconds = static_cast<double>(renderer.FramesRendered()) / rate;
+    std::string layouts;
+    for (uint32_t mask : masks)
+        layouts += (layouts.empty() ? "" : " then ") + LayoutName(mask);
+    std::fprintf(stderr, "orvane-render: %llu frames of %s at %u Hz -> %s (%.1fx real time)\n",
+                 static_cast<unsigned long long>(renderer.FramesRendered()), layouts.c_str(), rate,
+                 options.output.c_str(), elapsed > 0 ? seconds / elapsed : 0.0);
+    if (!VirtualizerHasRate(rate) && !options.upmixOnly)
+        std::fprintf(stderr,
+                     "orvane-render: note: the virtualizer has no configuration for %u Hz and "
+                     "used its 48000 Hz one\n",
+                     rate);
+    if (!DecoderHasRate(rate))
+        std::fprintf(stderr,
+                     "orvane-render: note: the upmix decoder does not run at %u Hz; the "
+                     "virtualizer played alone\n",
+                     rate);
+    if (demo)
+        std::fputs(DemoListeningGuide(options.upmixOnly), stderr);
+    return 0;
+}
