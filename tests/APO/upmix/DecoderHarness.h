@@ -37,7 +37,9 @@ public:
 
     // Runs the engine over interleaved (l, r) frames, a whole number of blocks,
     // and returns frames of 8 slot values.
-    std::vector<double> Run(const std::vector<double>& stereo, int16_t blocksOverride = -1)
+    // `blocks` overrides the block count handed to the engine.
+    static constexpr int kWholeInput = -32768;
+    std::vector<double> Run(const std::vector<double>& stereo, int blocks = kWholeInput)
     {
         const size_t frames = stereo.size() / 2;
         output_.assign(frames * SLOT_COUNT, kUnwritten);
@@ -50,7 +52,7 @@ public:
         }
         config_.inputChannels = in;
         config_.outputChannels = out;
-        config_.blockCount = blocksOverride >= 0 ? blocksOverride : static_cast<int16_t>(frames / kBlockFrames);
+        config_.blockCount = static_cast<int16_t>(blocks != kWholeInput ? blocks : static_cast<int>(frames / kBlockFrames));
         DecoderResult result{};
         decoder.Execute(DecoderCommand{DECODER_PROCESS, &config_}, result);
         lastStatus = result.status;
