@@ -121,12 +121,16 @@ void Configure(std::uint32_t observed)
     ReleaseClaim(slot);
 }
 
-void UpdateState(int level, int output, bool setLevel)
+// Applies a setter's change and clears "configured", so that the next line
+// that passes reads the stored configuration again.
+template <typename Change>
+void ChangeSettings(Change change)
 {
     std::uint32_t old = g_state.load();
     for (;;) {
-        const std::uint32_t levelField = setLevel ? LevelField(level) : (old & kLevelMask);
-        const bool toFile = setLevel ? ToFile(old) : output == LOG_TO_FILE;
+        std::uint32_t levelField = old & kLevelMask;
+        bool toFile = ToFile(old);
+        change(levelField, toFile);
         if (g_state.compare_exchange_weak(old, NextState(old, levelField, toFile, false, SlotOf(old)))) {
             return;
         }
@@ -169,9 +173,15 @@ void LogWrite(int level, const char* source, int line, const void* object, const
     }
 }
 
-void LogSetLevel(int level) noexcept { UpdateState(level, 0, true); }
+void LogSetLevel(int level) noexcept
+{
+    ChangeSettings([level](std::uint32_t& levelField, bool&) { levelField = LevelField(level); });
+}
 
-void LogSetOutput(int output) noexcept { UpdateState(0, output, false); }
+void LogSetOutput(int output) noexcept
+{
+    ChangeSettings([output](std::uint32_t&, bool& toFile) { toFile = output == LOG_TO_FILE; });
+}
 
 bool LogPublishFilePath(const LogPathChar* path) noexcept
 {

@@ -52,8 +52,7 @@ TEST_F(SettingsKeyTest, EveryCallerReachesTheKeyInThe32BitView)
     EXPECT_EQ(watch.Open(HKEY_LOCAL_MACHINE, kEffectSettingsWatchAccess), ERROR_SUCCESS);
 #ifdef _WIN64
     // Without the 32-bit view flag this process would look elsewhere.
-    HKEY native = nullptr;
-    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsSubkey, 0, KEY_READ, &native), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(0));
 #endif
 }
 
