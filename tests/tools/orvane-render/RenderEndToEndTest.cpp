@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +75,7 @@ Sound Noise(int channels, size_t frames, size_t silentFrames = 0)
     return sound;
 }
 
-struct Run {
+struct RunResult {
     int status;
     std::string output;
 };
@@ -94,11 +95,11 @@ protected:
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
     // Runs the binary in the test's folder with `args`.
-    Run Render(const std::string& args) const
+    RunResult Render(const std::string& args) const
     {
         const std::string command =
             "cd '" + dir_.string() + "' && '" ORVANE_RENDER "' " + args + " 2>&1";
-        Run run{-1, {}};
+        RunResult run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return run;
@@ -130,7 +131,7 @@ TEST_F(RenderTest, FivePointOneWavWithAChannelMaskRendersTwoChannelsOfEqualLengt
                         SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
     WriteSound(Path("in.wav"), input, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
 
-    const Run run = Render("in.wav out.wav");
+    const RunResult run = Render("in.wav out.wav");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("5.1 (0x3f)"), std::string::npos) << run.output;
     const Sound output = ReadSound(Path("out.wav"));
@@ -171,7 +172,7 @@ TEST_F(RenderTest, ToggleGivesALinearOneSecondCrossfadeBetweenTheTwoRenderings)
 TEST_F(RenderTest, UpmixOnlyWritesTheEightDecodedChannelsAsSevenPointOne)
 {
     WriteSound(Path("in.wav"), Noise(2, 4800 + 5), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const Run run = Render("--upmix-only --upmix music in.wav out.wav");
+    const RunResult run = Render("--upmix-only --upmix music in.wav out.wav");
     ASSERT_EQ(run.status, 0) << run.output;
     const Sound output = ReadSound(Path("out.wav"));
     EXPECT_EQ(output.channels, 8);
@@ -185,7 +186,7 @@ TEST_F(RenderTest, UpmixOnlyWritesTheEightDecodedChannelsAsSevenPointOne)
 
 TEST_F(RenderTest, WithoutFilesItRendersTheDemo)
 {
-    const Run run = Render("");
+    const RunResult run = Render("");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Listen with headphones"), std::string::npos);
     const Sound demo = ReadSound(Path("orvane-demo.wav"));
@@ -230,7 +231,7 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Run run = Render(c.args);
+        const RunResult run = Render(c.args);
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(Files(), inputs);
@@ -242,7 +243,7 @@ TEST_F(RenderTest, RateTheEnginesDoNotListStillRendersAndTheSummarySaysSo)
     Sound input = Noise(2, 2205);
     input.rate = 22050;
     WriteSound(Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const Run run = Render("in.wav out.wav");
+    const RunResult run = Render("in.wav out.wav");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("no configuration for 22050 Hz"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("does not run at 22050 Hz"), std::string::npos) << run.output;
