@@ -1,5 +1,6 @@
-// For the Linux hosts, which have no registry: the host sets level and output
-// with LogSetLevel / LogSetOutput and names the log file itself.
+// POSIX only. For the Linux hosts, which have no registry: the host sets
+// level and output with LogSetLevel / LogSetOutput and names the log file
+// itself.
 #pragma once
 
 // Makes `path` (a file name as the system takes it, UTF-8) the log file for
