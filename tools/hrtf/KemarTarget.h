@@ -1,0 +1,46 @@
+// A KEMAR direction as the fit's target. The filters span well under a
+// millisecond, the measured responses several: each ear's response is
+// replaced by its minimum-phase version (the same magnitude, its energy moved
+// to the start), the nearer ear's starting at frame 0 where the engine's
+// direct path arrives and the farther ear's delayed so that the pair keeps
+// the measured interaural time difference (as measured by MeasureCues).
+#pragma once
+
+#include "tools/hrtf/BinauralCues.h"
+#include "tools/hrtf/EarlyResponseModel.h"
+#include "tools/hrtf/KemarSet.h"
+
+#include <complex>
+
+namespace orvane::hrtf {
+
+// The ipsilateral onset: the first sample at which the nearer ear's response
+// reaches this fraction of its peak magnitude (for the centre, the left ear).
+inline constexpr double kOnsetFraction = 0.1;
+
+class KemarTarget {
+public:
+    KemarTarget(const KemarSet& set, double azimuthDegrees);
+
+    double SampleRate() const { return sampleRate_; }
+
+    // The measured pair from the nearer ear's onset on: the reference for the
+    // interaural cues.
+    const EarPair& Measured() const { return measured_; }
+    const Cues& MeasuredCues() const { return cues_; }
+
+    // The target's frequency response at `hz`, evaluated directly from the
+    // 44.1 kHz samples (a DTFT), so that no resampling is needed for the
+    // engine's other rates.
+    std::complex<double> Response(Ear ear, double hz) const;
+
+private:
+    double sampleRate_;
+    EarPair measured_;
+    Cues cues_;
+    EarPair minimum_;
+    double leftDelaySeconds_ = 0.0;
+    double rightDelaySeconds_ = 0.0;
+};
+
+}  // namespace orvane::hrtf
