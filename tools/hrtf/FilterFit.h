@@ -1,7 +1,8 @@
 // Least-squares design of one configuration's seven FIR filters: the engine's
 // whole early response for every role and both ears (direct path plus filter
-// path) is fitted to G times the aligned KEMAR response of the role's
-// direction, on the complex frequency response over the fit band. The overall
+// path) is fitted to G times the KEMAR target of the role's direction
+// (KemarTarget.h), on the complex frequency response over the fit band,
+// every ear weighted by the inverse of its own smoothed level. The overall
 // gain G is one more unknown of the same linear problem; since the filters
 // can follow almost anything but the fixed direct paths (and any fixed
 // filter) cannot, G is in effect the gain at which the fixed parts fit best.

@@ -1,9 +1,17 @@
-// A KEMAR direction as the fit's target. The filters span well under a
-// millisecond, the measured responses several: each ear's response is
-// replaced by its minimum-phase version (the same magnitude, its energy moved
-// to the start), the nearer ear's starting at frame 0 where the engine's
-// direct path arrives and the farther ear's delayed so that the pair keeps
-// the measured interaural time difference (as measured by MeasureCues).
+// A KEMAR direction as the fit's target.
+//
+// Equalised to the frontal direction: each ear's magnitude is divided by that
+// of the 0-degree response (smoothed over a third of an octave), which takes
+// out what every direction shares (ear canal, microphone, loudspeaker) and
+// leaves the level differences untouched; the centre then comes out flat, as
+// the given centre filter of configuration 0 is.
+//
+// Minimum phase with the measured time difference: the filters span well
+// under a millisecond, the measured responses several, so each ear's response
+// is replaced by the minimum-phase response of its equalised magnitude (its
+// energy moved to the start). The nearer ear's starts at frame 0, where the
+// engine's direct path arrives; the farther ear's is delayed so that the pair
+// keeps the measured interaural time difference (as MeasureCues finds it).
 #pragma once
 
 #include "tools/hrtf/BinauralCues.h"
