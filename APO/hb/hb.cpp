@@ -41,24 +41,39 @@ inline f4 Load4(const float* p)
     return v;
 }
 
-// One FIR filter over its input history: `u2` is the cell of u[n-2], and the
-// value of delay 2 + 2t lies 2t cells below it. The taps are summed in four
-// lanes (lane l takes taps l, l + 4, ...), the lanes pairwise, then the taps
-// that do not fill a lane group in order.
-inline float Fir(const float* u2, const float* taps, int length)
+inline f4 Shuffle(f4 a, f4 b, i4 lanes)
 {
-    f4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
-    int t = 0;
-    for (; t + 4 <= length; t += 4) {
-        const f4 newer = Load4(u2 - 2 * t - 2);  // delays 2t + 4 ... 2t + 1
-        const f4 older = Load4(u2 - 2 * t - 6);  // delays 2t + 8 ... 2t + 5
-        const f4 history = __builtin_shuffle(newer, older, i4{2, 0, 6, 4});
-        acc = acc + Load4(taps + t) * history;
-    }
-    float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    for (; t < length; ++t)
-        sum = sum + taps[t] * u2[-2 * t];
-    return sum;
+    return __builtin_shuffle(a, b, lanes);
+}
+
+// The FIR filters are evaluated for two frames at once: frame n takes the
+// even delays 2, 4, ... and frame n + 1 the odd delays 1, 3, ... (as seen from
+// frame n), so four neighbouring cells of a history, delays 4q + 4 down to
+// 4q + 1, meet the taps h(2q+1), h(2q+1), h(2q), h(2q). Each frame's output is
+// the sum of its even-tap lane and its odd-tap lane, each summed in tap order,
+// whichever frame of the pair it is; the padding tap of an odd length is zero.
+constexpr int kMaxTapPairs = 21;
+constexpr int TapPairs(int taps)
+{
+    return (taps + 1) / 2;
+}
+
+// Lanes of one filter: [odd taps for n, odd taps for n + 1, even taps for n,
+// even taps for n + 1]. `delay4` is the cell of delay 4 (relative to frame n).
+template <int Pairs>
+inline f4 FirLanes(const float* delay4, const float* pairedTaps)
+{
+    f4 acc = Load4(pairedTaps) * Load4(delay4);
+#pragma GCC unroll 32
+    for (int q = 1; q < Pairs; ++q)
+        acc = acc + Load4(pairedTaps + 4 * q) * Load4(delay4 - 4 * q);
+    return acc;
+}
+
+// [a(n), a(n + 1), b(n), b(n + 1)] of two filters' lanes.
+inline f4 SumLanes(f4 a, f4 b)
+{
+    return Shuffle(a, b, i4{2, 3, 6, 7}) + Shuffle(a, b, i4{0, 1, 4, 5});
 }
 
 inline float Clamp(float v)
@@ -77,6 +92,23 @@ inline float Section(float sum, const float* o, float now, const float* top, int
     sum = sum + o[0] * now;
     sum = sum + o[1] * top[-(at + 1)];
     return sum + o[2] * top[-(at + 2)];
+}
+
+// Copies a region that the buffer's wrap point splits into a contiguous
+// scratch copy (or back): its newest cells lie at the start of the buffer up to
+// `top`, its oldest at the end.
+void MoveRegion(float* scratch, float* buf, int length, int top, int cells, bool in)
+{
+    const size_t atStart = static_cast<size_t>(top) + 1;
+    const size_t atEnd = static_cast<size_t>(cells) - atStart;
+    float* const endPart = buf + length - atEnd;
+    if (in) {
+        std::memcpy(scratch, endPart, sizeof(float) * atEnd);
+        std::memcpy(scratch + atEnd, buf, sizeof(float) * atStart);
+    } else {
+        std::memcpy(endPart, scratch, sizeof(float) * atEnd);
+        std::memcpy(buf, scratch + atEnd, sizeof(float) * atStart);
+    }
 }
 
 bool RequestValid(const hb_state& hb)
@@ -102,9 +134,18 @@ void RequestStep(hb_state& hb)
     }
 }
 
+// The FIR lengths are fixed per configuration, so each configuration gets its
+// own rendering loop with the filter loops unrolled.
+template <int Config>
 void Render(hb_state& hb, const float* in, float* out, int frames)
 {
-    const hb_record_view r = hb_read_record(hb_config_table[hb.config], hb.config);
+    constexpr const int* kLengths = hb_fir_lengths_of(Config);
+    constexpr int kP0 = TapPairs(kLengths[0]), kP1 = TapPairs(kLengths[1]),
+                  kP2 = TapPairs(kLengths[2]), kP3 = TapPairs(kLengths[3]),
+                  kP4 = TapPairs(kLengths[4]), kP5 = TapPairs(kLengths[5]),
+                  kP6 = TapPairs(kLengths[6]);
+    constexpr hb_region kRegion = hb_region_of(kLengths);
+    const hb_record_view r = hb_read_record(hb_config_table[Config], Config);
     const int length = hb.length;
     const hb_layout l = hb_plan_layout(r, length);
     float* const buf = hb.buf;
@@ -112,23 +153,47 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
 
     const int channels = hb.channels;
     const unsigned char* roles = kRolePositions[channels];
-    const int k = r.taps_per_line;
-    const float* const j = r.injection_gains;
-    const float* const f = r.injection_filter;
-    const float* const g = r.direct_gains;
-    const float* const p = r.pair_weights;
-    const float* const w = r.ear_weights;
-    const float* const oL = r.output_sections;
-    const float* const oR = r.output_sections + 15;
-    const float* const m = r.feedback;
+    constexpr int k = hb_taps_per_line(Config);
+    // Local copies: the compiler need not reload them after every store into
+    // the state buffer.
+    float j[8], f[5], g[11], p[12], w[14], oL[15], oR[15];
+    std::memcpy(j, r.injection_gains, sizeof j);
+    std::memcpy(f, r.injection_filter, sizeof f);
+    std::memcpy(g, r.direct_gains, sizeof g);
+    std::memcpy(p, r.pair_weights, sizeof p);
+    std::memcpy(w, r.ear_weights, sizeof w);
+    std::memcpy(oL, r.output_sections, sizeof oL);
+    std::memcpy(oR, r.output_sections + 15, sizeof oR);
+    // Feedback columns: lane i of column c is the weight of Uc in line i's input.
+    f4 column[HB_LINES];
+    for (int c = 0; c < HB_LINES; ++c)
+        column[c] = f4{r.feedback[c], r.feedback[5 + c], r.feedback[10 + c], r.feedback[15 + c]};
+
+    alignas(16) float taps[HB_FIRS][4 * kMaxTapPairs] = {};
+    for (int i = 0; i < HB_FIRS; ++i) {
+        for (int t = 0; t < kLengths[i]; ++t) {
+            const int lane = 4 * (t / 2) + (t % 2 == 0 ? 2 : 0);
+            taps[i][lane] = r.fir_taps[i][t];
+            taps[i][lane + 1] = r.fir_taps[i][t];
+        }
+    }
+    float nextH[HB_FIRS] = {};
+    bool haveNextH = false;
 
     float scratch[HB_MAX_REGION_CELLS];
 
     for (int n = 0; n < frames; ++n) {
         // 1. Spread the frame over the roles.
         float frame[HB_MAX_CHANNELS + 1];
-        for (int c = 0; c < channels; ++c)
-            frame[c] = in[c];
+        switch (channels) {
+        case 7: frame[6] = in[6]; [[fallthrough]];
+        case 6: frame[5] = in[5]; [[fallthrough]];
+        case 5: frame[4] = in[4]; [[fallthrough]];
+        case 4: frame[3] = in[3]; [[fallthrough]];
+        case 3: frame[2] = in[2]; [[fallthrough]];
+        case 2: frame[1] = in[1]; [[fallthrough]];
+        case 1: frame[0] = in[0];
+        }
         frame[kSilent] = 0.0f;
         in += channels;
         const float fl = frame[roles[FL]], fc = frame[roles[FC]], fr = frame[roles[FR]];
@@ -139,13 +204,16 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         float T[HB_LINES];
         for (int i = 0; i < HB_LINES; ++i) {
             const float* gain = r.line_gains[i];
-            float sum = 0.0f;
-            for (int t = 0; t < k; ++t) {
+            auto tap = [&](int t) {
                 int at = cursor - l.line_tap[i][t];
                 if (at < 0)
                     at += length;
-                sum = t == 0 ? gain[0] * buf[at] : sum + gain[t] * buf[at];
-            }
+                return gain[t] * buf[at];
+            };
+            float sum = tap(0);
+#pragma GCC unroll 4
+            for (int t = 1; t < k; ++t)
+                sum = sum + tap(t);
             T[i] = sum;
         }
 
@@ -153,16 +221,11 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         int regionTop = cursor - l.region_distance;
         if (regionTop < 0)
             regionTop += length;
-        const bool split = regionTop < l.region_cells - 1;
+        const bool split = regionTop < kRegion.cells - 1;
         float* top = buf + regionTop;
         if (split) {
-            top = scratch + l.region_cells - 1;
-            for (int c = 0; c < l.region_cells; ++c) {
-                int at = regionTop - c;
-                if (at < 0)
-                    at += length;
-                top[-c] = buf[at];
-            }
+            top = scratch + kRegion.cells - 1;
+            MoveRegion(scratch, buf, length, regionTop, kRegion.cells, true);
         }
 
         // 3. Injection into the four lines, each through its own high-pass.
@@ -195,12 +258,27 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
                                   p[8] * dRL + p[9] * dRR,
                                   p[10] * dRL + p[11] * dRR};
 
-        // 6. FIR filters on the even delays 2 ... 2N.
+        // 6. FIR filters on the even delays 2 ... 2N (this frame's and the
+        // next frame's together, see FirLanes).
         float H[HB_FIRS];
-        for (int i = 0; i < HB_FIRS; ++i) {
-            H[i] = Fir(top - l.fir_write[i] - 2, r.fir_taps[i], r.fir_length[i]);
-            top[-l.fir_write[i]] = u[i];
+        if (haveNextH) {
+            std::memcpy(H, nextH, sizeof H);
+        } else {
+            const f4 h01 = SumLanes(FirLanes<kP0>(top - kRegion.fir_write[0] - 4, taps[0]),
+                                    FirLanes<kP1>(top - kRegion.fir_write[1] - 4, taps[1]));
+            const f4 h23 = SumLanes(FirLanes<kP2>(top - kRegion.fir_write[2] - 4, taps[2]),
+                                    FirLanes<kP3>(top - kRegion.fir_write[3] - 4, taps[3]));
+            const f4 h45 = SumLanes(FirLanes<kP4>(top - kRegion.fir_write[4] - 4, taps[4]),
+                                    FirLanes<kP5>(top - kRegion.fir_write[5] - 4, taps[5]));
+            const f4 h6 = SumLanes(FirLanes<kP6>(top - kRegion.fir_write[6] - 4, taps[6]), f4{});
+            const float now[HB_FIRS] = {h01[0], h01[2], h23[0], h23[2], h45[0], h45[2], h6[0]};
+            const float next[HB_FIRS] = {h01[1], h01[3], h23[1], h23[3], h45[1], h45[3], h6[1]};
+            std::memcpy(H, now, sizeof H);
+            std::memcpy(nextH, next, sizeof nextH);
         }
+        haveNextH = !haveNextH;
+        for (int i = 0; i < HB_FIRS; ++i)
+            top[-kRegion.fir_write[i]] = u[i];
 
         // 7. Ear sums.
         float eL = w[0] * H[0];
@@ -211,7 +289,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         }
 
         // 8. Output sections.
-        const int o = l.out_write;
+        constexpr int o = kRegion.out_write;
         float left = 0.0f, right = 0.0f;
         left = Section(left, oL, eL, top, o + 2 * HB_OUT_EL);
         left = Section(left, oL + 3, dC, top, o + 2 * HB_OUT_DC);
@@ -231,24 +309,15 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         out += 2;
 
         // 9. Feedback into the lines.
-        float U[HB_LINES];
-        for (int i = 0; i < HB_LINES; ++i)
-            U[i] = y[i] + T[i];
-        if (split) {
-            for (int c = 0; c < l.region_cells; ++c) {
-                int at = regionTop - c;
-                if (at < 0)
-                    at += length;
-                buf[at] = top[-c];
-            }
-        }
+        const f4 U = f4{y[0], y[1], y[2], y[3]} + f4{T[0], T[1], T[2], T[3]};
+        const f4 lineIn = ((column[0] * U[0] + column[1] * U[1]) + column[2] * U[2]) + column[3] * U[3];
+        if (split)
+            MoveRegion(scratch, buf, length, regionTop, kRegion.cells, false);
         for (int i = 0; i < HB_LINES; ++i) {
-            const float* row = m + 5 * i;
-            const float in_i = row[0] * U[0] + row[1] * U[1] + row[2] * U[2] + row[3] * U[3];
             int at = cursor - l.line_write[i];
             if (at < 0)
                 at += length;
-            buf[at] = in_i;
+            buf[at] = lineIn[i];
         }
 
         if (++cursor == length)
@@ -319,6 +388,18 @@ void hb_process(hb_state* v_hb, const float* in, float* out, int frames)
     if (!HB_CHECK(v_hb) || !HB_CHECK(in) || !HB_CHECK(out))
         return;
     RequestStep(*v_hb);
-    if (frames > 0)
-        Render(*v_hb, in, out, frames);
+    if (frames <= 0)
+        return;
+    switch (v_hb->config) {
+    case 0:
+        return Render<0>(*v_hb, in, out, frames);
+    case 1:
+        return Render<1>(*v_hb, in, out, frames);
+    case 2:
+        return Render<2>(*v_hb, in, out, frames);
+    case 16:
+        return Render<16>(*v_hb, in, out, frames);
+    case 17:
+        return Render<17>(*v_hb, in, out, frames);
+    }
 }

@@ -27,13 +27,31 @@ enum { HB_OUT_EL, HB_OUT_ER, HB_OUT_DC, HB_OUT_DFL, HB_OUT_DFR, HB_OUT_DSL, HB_O
 // Room for the largest region (configuration 16 needs 559 cells).
 constexpr int HB_MAX_REGION_CELLS = 600;
 
+// The region's own layout depends on the FIR lengths only.
+struct hb_region {
+    int fir_write[HB_FIRS];  // region index; u[n-m] at index + m
+    int out_write;           // region index of HB_OUT_EL's write cell
+    int cells;
+};
+
+constexpr hb_region hb_region_of(const int* fir_lengths)
+{
+    hb_region g{};
+    int cell = HB_INJECTION_CELLS;
+    for (int j = 0; j < HB_FIRS; ++j) {
+        g.fir_write[j] = cell;
+        cell += 2 * fir_lengths[j];
+    }
+    g.out_write = cell;
+    g.cells = cell + 2 * HB_OUT_SIGNALS + 1;
+    return g;
+}
+
 struct hb_layout {
     int line_write[HB_LINES];                           // distance of each line's write cell
     int line_tap[HB_LINES][HB_MAX_TAPS_PER_LINE];       // distance of each line tap
-    int region_distance;
-    int region_cells;
-    int fir_write[HB_FIRS];                             // region index; u[n-m] at index + m
-    int out_write;                                      // region index of HB_OUT_EL's write cell
+    int region_distance;                                // distance of region index 0
+    hb_region region;
     int used_cells;                                     // cells the packing occupies
 };
 
@@ -51,13 +69,7 @@ inline hb_layout hb_plan_layout(const hb_record_view& r, int length)
         used += r.delay[i] + k;
     }
     l.region_distance = write;
-    int cell = HB_INJECTION_CELLS;
-    for (int j = 0; j < HB_FIRS; ++j) {
-        l.fir_write[j] = cell;
-        cell += 2 * r.fir_length[j];
-    }
-    l.out_write = cell;
-    l.region_cells = cell + 2 * HB_OUT_SIGNALS + 1;
-    l.used_cells = used + l.region_cells - 1;
+    l.region = hb_region_of(r.fir_length);
+    l.used_cells = used + l.region.cells - 1;
     return l;
 }

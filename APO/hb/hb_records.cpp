@@ -16,7 +16,6 @@ struct RecordDesign {
     float line_gains[HB_LINES][HB_MAX_TAPS_PER_LINE];
     float injection_filter[5];
     float output_terms[4][3];  // dC, front, side, rear: current, previous, second previous
-    int fir_length[HB_FIRS];
     const float* fir_taps;
 };
 
@@ -61,9 +60,10 @@ std::array<float, Size> Assemble(int config, const RecordDesign& d)
     for (float v : kPairWeights)
         put(v);
     const float* taps = d.fir_taps;
+    const int* lengths = hb_fir_lengths_of(config);
     for (int j = 0; j < HB_FIRS; ++j) {
-        put(static_cast<float>(d.fir_length[j]));
-        for (int t = 0; t < d.fir_length[j]; ++t)
+        put(static_cast<float>(lengths[j]));
+        for (int t = 0; t < lengths[j]; ++t)
             put(*taps++);
     }
     for (float v : kEarWeights)
@@ -94,7 +94,6 @@ const std::array<float, 243> kRecord48000 = Assemble<243>(
          {0.4124756f, -0.019042969f, -0.12780762f},
          {0.5018921f, -0.005554199f, -0.050231934f},
          {0.42822266f, -0.049926758f, -0.026062012f}},
-        {16, 16, 16, 20, 20, 18, 18},
         hb_fir_taps_config0});
 
 const std::array<float, 236> kRecord44100 = Assemble<236>(
@@ -108,7 +107,6 @@ const std::array<float, 236> kRecord44100 = Assemble<236>(
          {0.43225098f, -0.068847656f, -0.011962891f},
          {0.50738525f, -0.02722168f, -0.047424316f},
          {0.41784668f, -0.042236328f, -0.042785645f}},
-        {15, 15, 15, 19, 19, 17, 17},
         hb_fir_taps_config1});
 
 const std::array<float, 203> kRecord32000 = Assemble<203>(
@@ -122,7 +120,6 @@ const std::array<float, 203> kRecord32000 = Assemble<203>(
          {0.4232788f, -0.09338379f, 0.22216797f},
          {0.50982666f, -0.05126953f, 0.04949951f},
          {0.42364502f, -0.06964111f, -0.0059814453f}},
-        {10, 10, 10, 13, 13, 12, 12},
         hb_fir_taps_config2});
 
 const std::array<float, 389> kRecord96000 = Assemble<389>(
@@ -136,7 +133,6 @@ const std::array<float, 389> kRecord96000 = Assemble<389>(
           {0.2958374f, 0.105651855f, 0.06378174f},
           {0.33605957f, 0.13653564f, 0.085510254f},
           {0.36499023f, 0.02947998f, 0.021240234f}},
-         {34, 34, 34, 42, 42, 38, 38},
          hb_fir_taps_config16});
 
 const std::array<float, 375> kRecord88200 = Assemble<375>(
@@ -150,7 +146,6 @@ const std::array<float, 375> kRecord88200 = Assemble<375>(
           {0.30187988f, 0.11102295f, 0.054504395f},
           {0.34368896f, 0.14447021f, 0.0814209f},
           {0.36743164f, 0.030883789f, 0.020629883f}},
-         {32, 32, 32, 40, 40, 36, 36},
          hb_fir_taps_config17});
 
 }  // namespace

@@ -9,13 +9,30 @@ constexpr int HB_FIRS = 7;
 constexpr int HB_MAX_TAPS_PER_LINE = 4;
 
 // Taps per reverberation line: fixed by the configuration number, not stored.
-inline int hb_taps_per_line(int config)
+constexpr int hb_taps_per_line(int config)
 {
     if (config == 2)
         return 3;
     if (config == 16 || config == 17)
         return 4;
     return 2;
+}
+
+// FIR filter lengths N0 ... N6 of the filled configurations.
+constexpr int hb_fir_lengths[][HB_FIRS] = {
+    {16, 16, 16, 20, 20, 18, 18},  // configuration 0
+    {15, 15, 15, 19, 19, 17, 17},  // 1
+    {10, 10, 10, 13, 13, 12, 12},  // 2
+    {34, 34, 34, 42, 42, 38, 38},  // 16
+    {32, 32, 32, 40, 40, 36, 36},  // 17
+};
+constexpr const int* hb_fir_lengths_of(int config)
+{
+    return config == 0    ? hb_fir_lengths[0]
+           : config == 1  ? hb_fir_lengths[1]
+           : config == 2  ? hb_fir_lengths[2]
+           : config == 16 ? hb_fir_lengths[3]
+                          : hb_fir_lengths[4];
 }
 
 struct hb_record_view {

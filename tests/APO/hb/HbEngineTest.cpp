@@ -69,7 +69,7 @@ TEST(HbTables, RecordsHoldTheirBlocksAndTheirStateFitsTheirLength)
         }
         const hb_layout l = hb_plan_layout(r, s.length);
         EXPECT_LE(l.used_cells, s.length);
-        EXPECT_LE(l.region_cells, HB_MAX_REGION_CELLS);
+        EXPECT_LE(l.region.cells, HB_MAX_REGION_CELLS);
     }
 }
 
