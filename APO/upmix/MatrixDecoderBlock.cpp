@@ -2,6 +2,8 @@
 // detectors, the audio delay, the gliding matrix, surround filters, output.
 #include "APO/upmix/MatrixDecoder.h"
 
+#include <cmath>
+
 namespace upmix {
 
 namespace {
@@ -11,8 +13,6 @@ constexpr double kMonoBackWeight = 0.51582216507231;
 // Split of each surround between its side and back channel.
 constexpr double kBackWeight = 0.74989420933246;
 constexpr double kSideWeight = 0.81752303794365;
-
-double Magnitude(double x) { return x < 0.0 ? -x : x; }
 
 void ReadInput(MatrixDecoderState& s)
 {
@@ -41,16 +41,18 @@ void RotateAndCopyForDetectors(MatrixDecoderState& s)
     }
 }
 
+// Each of the four filters runs over the block in order with its own state;
+// the independent left and right chains are interleaved for speed only.
 void FilterDetectorInputs(MatrixDecoderState& s)
 {
-    for (double& x : s.detectorL)
-        x = RunBiquad(s.rate.detectorLowPass, s.leftLowPass, x);
-    for (double& x : s.detectorL)
-        x = RunBiquad(s.rate.detectorEmphasis, s.leftEmphasis, x);
-    for (double& x : s.detectorR)
-        x = RunBiquad(s.rate.detectorLowPass, s.rightLowPass, x);
-    for (double& x : s.detectorR)
-        x = RunBiquad(s.rate.detectorEmphasis, s.rightEmphasis, x);
+    for (int k = 0; k < kBlockFrames; ++k) {
+        s.detectorL[k] = RunBiquad(s.rate.detectorLowPass, s.leftLowPass, s.detectorL[k]);
+        s.detectorR[k] = RunBiquad(s.rate.detectorLowPass, s.rightLowPass, s.detectorR[k]);
+    }
+    for (int k = 0; k < kBlockFrames; ++k) {
+        s.detectorL[k] = RunBiquad(s.rate.detectorEmphasis, s.leftEmphasis, s.detectorL[k]);
+        s.detectorR[k] = RunBiquad(s.rate.detectorEmphasis, s.rightEmphasis, s.detectorR[k]);
+    }
 }
 
 // The detectors measure what the current steering leaves over.
@@ -67,10 +69,10 @@ void Detect(MatrixDecoderState& s)
         const double rc = Saturate(r - r * s.cancelR);
         const double cc = Saturate(s.detectorC[k] - s.detectorC[k] * s.cancelC);
         const double sc = Saturate(s.detectorS[k] - s.detectorS[k] * s.cancelS);
-        s.envL = Saturate(in * Magnitude(lc) + keep * s.envL);
-        s.envR = Saturate(in * Magnitude(rc) + keep * s.envR);
-        s.envC = Saturate(in * Magnitude(cc) + keep * s.envC);
-        s.envS = Saturate(in * Magnitude(sc) + keep * s.envS);
+        s.envL = Saturate(in * std::fabs(lc) + keep * s.envL);
+        s.envR = Saturate(in * std::fabs(rc) + keep * s.envR);
+        s.envC = Saturate(in * std::fabs(cc) + keep * s.envC);
+        s.envS = Saturate(in * std::fabs(sc) + keep * s.envS);
     }
 }
 
@@ -148,8 +150,8 @@ void FilterSurrounds(MatrixDecoderState& s)
         }
     } else if (s.surroundFilter == 1 && s.panorama == 0) {
         constexpr int kShelfSlots[4] = {SLOT_LS, SLOT_RS, SLOT_LB, SLOT_RB};
-        for (int i = 0; i < 4; ++i) {
-            for (auto& out : s.blockOutput)
+        for (auto& out : s.blockOutput) {
+            for (int i = 0; i < 4; ++i)
                 out[kShelfSlots[i]] = RunOnePole(s.rate.shelf, s.shelf[i], out[kShelfSlots[i]]);
         }
     }

@@ -3,6 +3,8 @@
 // matrix targets the next block glides to.
 #include "APO/upmix/MatrixDecoder.h"
 
+#include <cmath>
+
 namespace upmix {
 
 namespace {
@@ -12,7 +14,6 @@ constexpr double kAutobalanceBound = 0.546576867;
 // The three-front-output rule starts adding surround energy above this gain.
 constexpr double kFrontFoldThreshold = 0.20884110084;
 
-double Magnitude(double x) { return x < 0.0 ? -x : x; }
 double Larger(double a, double b) { return a > b ? a : b; }
 double Smaller(double a, double b) { return a < b ? a : b; }
 
@@ -33,7 +34,7 @@ double ClampControl(double x)
 // Steep near zero, flatter beyond; continuous and mapping 1 to 1.
 double Shape(double x)
 {
-    if (Magnitude(x) < 0.240714)
+    if (std::fabs(x) < 0.240714)
         x = 2.871432 * x;
     else if (x > 0.0)
         x = 0.406707 * x + 0.593293;
@@ -86,7 +87,7 @@ void MatrixDecoder::UpdateSteering()
 
     // Surround-dominant signals that are not steered sideways move from the
     // side surrounds to the back channels.
-    s.backAmount = (u < 0.0 && s.mode != 0) ? Larger(0.0, -u - Magnitude(0.75 * t)) : 0.0;
+    s.backAmount = (u < 0.0 && s.mode != 0) ? Larger(0.0, -u - std::fabs(0.75 * t)) : 0.0;
     const double b = s.backAmount;
     s.backSideGain = 0.27321725755621 * b * b - 0.87511008700272 * b + 1.0;
     s.backRearGain = 0.02977700638048 * b * b + 0.22914840541369 * b + 1.0;

@@ -33,9 +33,8 @@ struct ModelScenario {
     const double* state;
 };
 
-#define NAN std::nan("")
+const double kNotWritten = std::nan("");
 #include "tests/APO/upmix/ModelReference.inc"
-#undef NAN
 
 constexpr double kTolerance = 1e-9;
 

@@ -167,8 +167,9 @@ TEST(MatrixDecoderConfigure, DimensionSettingsSelectRotationAndFade)
         h.Run(Stereo(8, 0.1, 0.1));
         EXPECT_EQ(h.State().dimension, c.dimension);
         EXPECT_EQ(h.State().dimensionIndex, c.index) << c.dimension;
-        if (c.fade >= 0)
+        if (c.fade >= 0) {
             EXPECT_EQ(h.State().fadeWeight, c.fade) << c.dimension;
+        }
         EXPECT_EQ(h.State().surroundFilter, c.surroundFilter) << c.dimension;
     }
 }

@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+// The replacements below pair malloc with free themselves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long> g_allocations{0};
 std::atomic<int> g_failArrayAllocation{-1};  // fail the n-th nothrow array allocation from now
