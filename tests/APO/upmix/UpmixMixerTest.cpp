@@ -336,7 +336,6 @@ TEST(UpmixMixerChain, AppendsAtTheEndAndReportsItsChannels)
     m.Setup(Format(6, 0x3F), kMovieWord);
     EXPECT_EQ(m.GetInputChannels(), 6u);
 
-    auto first = std::make_shared<CaptureMixer>();
     auto second = std::make_shared<CaptureMixer>();
     Rig rig;
     rig.mixer->AddMixer(second);  // the capture already follows: passed on to it
