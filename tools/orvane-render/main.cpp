@@ -89,10 +89,13 @@ class CProgressBar {
 public:
     CProgressBar(uint64_t total, uint32_t rate)
         : total_(total), shown_(isatty(2) && total > kProgressSeconds * rate) {}
-    ~CProgressBar()
+    ~CProgressBar() { Finish(); }
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void Finish()
     {
         if (shown_ && drawn_ >= 0)
             std::fprintf(stderr, "\n");
+        shown_ = false;
     }
     void Update(uint64_t done)
     {
@@ -172,6 +175,7 @@ int main(int argc, char** argv)
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bar.Finish();
     if (!sink.Commit(error))
         return Fail(error);
 
