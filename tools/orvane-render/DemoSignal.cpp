@@ -77,7 +77,7 @@ std::unique_ptr<IFrameSource> DemoSpeakerTour()
             // Four pulses a second: easier to place than steady noise.
             const double pulse = 0.5 - 0.5 * std::cos(2.0 * kPi * 4.0 * i / kDemoRate);
             const float value = speaker == 3
-                                    ? static_cast<float>(0.5 * std::sin(2.0 * kPi * 50.0 * i / kDemoRate))
+                                    ? static_cast<float>(0.12 * std::sin(2.0 * kPi * 50.0 * i / kDemoRate))
                                     : 0.25f * noise.Next() * static_cast<float>(pulse);
             samples[(start + i) * kChannels + speaker] = value * Gate(i, kOn);
         }

@@ -170,8 +170,10 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!renderer.Render(*sources[i], masks[i], sink,
-                             [&](uint64_t done) { bar.Update(done); }, error))
+                             [&](uint64_t done) { bar.Update(done); }, error)) {
+            bar.Finish();
             return Fail(error);
+        }
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
