@@ -1,0 +1,221 @@
+#include "APO/VirtualizerMixer.h"
+
+#include "common/log/Logger.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr const char* kSource = "VirtualizerMixer";
+constexpr const wchar_t* kNoMemory = L"ERROR: Insufficient memory for headphone virtualizer processing";
+
+constexpr uint32_t kLfeBit = 0x8;
+
+// One engine input position: the input position it reads (-1: stays zero),
+// the LFE position folded into it (-1: none) and its gain.
+struct Route {
+    int8_t source;
+    int8_t lfe;
+    float gain;
+};
+constexpr Route kZero = {-1, -1, 1.0f};
+constexpr Route Take(int8_t source, float gain = 1.0f)
+{
+    return {source, -1, gain};
+}
+constexpr Route Fold(int8_t source, int8_t lfe)
+{
+    return {source, lfe, 1.0f};
+}
+
+struct Layout {
+    uint32_t mask;
+    uint32_t engineChannels;
+    Route route[HB_MAX_CHANNELS];
+};
+
+// Engine positions: 0 front left, 1 centre, 2 front right, then with five
+// channels the rear pair, with seven the side pair and the rear pair, with four
+// one channel for both rear roles.
+constexpr Layout kLayouts[] = {
+    {0x3, 2, {Take(0), Take(1)}},
+    {0x4, 3, {kZero, Take(0), kZero}},
+    {0x7, 3, {Take(0), Take(2), Take(1)}},
+    {0xB, 2, {Fold(0, 2), Fold(1, 2)}},
+    {0xF, 3, {Fold(0, 3), Take(2), Fold(1, 3)}},
+    {0x33, 5, {Take(0), kZero, Take(1), Take(2), Take(3)}},
+    // Read as FL FR BL BR LFE, like the 4.1 bypass mixer; the LFE is unused.
+    {0x3B, 5, {Take(0), kZero, Take(1), Take(2), Take(3)}},
+    {0x37, 5, {Take(0), Take(2), Take(1), Take(3), Take(4)}},
+    {0x3F, 5, {Fold(0, 3), Take(2), Fold(1, 3), Take(4), Take(5)}},
+    {0x60F, 5, {Fold(0, 3), Take(2), Fold(1, 3), Take(4), Take(5)}},
+    {0x107, 4, {Take(0), Take(2), Take(1), Take(3)}},
+    {0x707, 7, {Take(0), Take(2), Take(1), Take(4), Take(5), Take(3, 0.707f), Take(3, 0.707f)}},
+    {0x70F, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(5), Take(6), Take(4, 0.707f), Take(4, 0.707f)}},
+    {0xF7, 7, {Take(0), Take(2), Take(1), Take(5), Take(6), Take(3, 0.75f), Take(4, 0.75f)}},
+    {0x637, 7, {Take(0), Take(2), Take(1), Take(5), Take(6), Take(3, 0.75f), Take(4, 0.75f)}},
+    {0xFF, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(6), Take(7), Take(4, 0.75f), Take(5, 0.75f)}},
+    {0x63F, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(6), Take(7), Take(4, 0.75f), Take(5, 0.75f)}},
+};
+
+const Layout* FindLayout(uint32_t mask)
+{
+    for (const Layout& layout : kLayouts)
+        if (layout.mask == mask)
+            return &layout;
+    return nullptr;
+}
+
+// A not-a-number or an infinity would circulate in the reverberation lines
+// until the next reset, so it enters the engine as silence. The exponent test
+// needs no library call and means the same in every build.
+inline float FiniteOrZero(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
+}
+
+inline float Sample(const float* frame, int8_t position, uint32_t channels)
+{
+    return static_cast<uint32_t>(position) < channels ? FiniteOrZero(frame[position]) : 0.0f;
+}
+
+int EngineConfiguration(float framesPerSecond)
+{
+    // Out of range (or not a number) counts as a rate the table does not list.
+    if (!(framesPerSecond >= 0.0f && framesPerSecond < 4294967296.0f))
+        return 0;
+    switch (static_cast<uint32_t>(framesPerSecond)) {
+    case 32000:
+        return 2;
+    case 44100:
+        return 1;
+    case 88200:
+        return 17;
+    case 96000:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+uint32_t VirtualizerEngineChannels(uint32_t channels, uint32_t mask)
+{
+    uint32_t engineChannels = channels;
+    if ((mask & kLfeBit) != 0 && channels > 0)
+        engineChannels = channels - 1;
+    if (mask == 0x33 || mask == 0x3B)
+        engineChannels = 5;
+    if (mask == 0x707 || mask == 0x70F)
+        engineChannels = 7;
+    if (mask == 0x4)
+        engineChannels = 3;
+    return engineChannels;
+}
+
+void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, float* engineInput,
+                          uint32_t engineChannels, uint32_t frames)
+{
+    const Layout* layout = FindLayout(mask);
+    if (layout == nullptr)
+        return;
+    const uint32_t positions =
+        layout->engineChannels < engineChannels ? layout->engineChannels : engineChannels;
+    for (uint32_t n = 0; n < frames; ++n) {
+        for (uint32_t p = 0; p < positions; ++p) {
+            const Route& r = layout->route[p];
+            if (r.source < 0)
+                continue;
+            const float x = Sample(input, r.source, channels);
+            if (r.lfe >= 0) {
+                const float lfe = Sample(input, r.lfe, channels);
+                engineInput[p] = x + lfe - x * lfe;
+            } else {
+                engineInput[p] = r.gain * x;
+            }
+        }
+        input += channels;
+        engineInput += engineChannels;
+    }
+}
+
+CVirtualizerMixer::CVirtualizerMixer()
+{
+    const size_t stateBytes = static_cast<size_t>(hb_state_size());
+    void* state = ::operator new(stateBytes, std::nothrow);
+    if (state == nullptr) {
+        LogWrite(LOG_ERROR, kSource, 22, this, kNoMemory);
+        return;
+    }
+    std::memset(state, 0, stateBytes);
+    float* buffer = new (std::nothrow) float[static_cast<size_t>(hb_buffer_size()) / sizeof(float)]();
+    if (buffer == nullptr) {
+        ::operator delete(state);
+        LogWrite(LOG_ERROR, kSource, 31, this, kNoMemory);
+        return;
+    }
+    engineState_ = static_cast<hb_state*>(state);
+    engineBuffer_ = buffer;
+    hb_init(engineState_, engineBuffer_);
+    engineReady_ = true;
+}
+
+CVirtualizerMixer::~CVirtualizerMixer()
+{
+    delete[] engineInput_;
+    delete[] engineBuffer_;
+    ::operator delete(engineState_);
+}
+
+void CVirtualizerMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format)
+{
+    inputChannels_ = format.dwSamplesPerFrame;
+    channelMask_ = format.dwChannelMask;
+    if (engineState_ != nullptr)
+        hb_set(engineState_, HB_PARAM_CONFIG, EngineConfiguration(format.fFramesPerSecond));
+}
+
+void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const float* input,
+                                float* output)
+{
+    if (engineState_ == nullptr)
+        return;
+    if (!engineReady_) {
+        hb_init(engineState_, engineBuffer_);
+        engineReady_ = true;
+    }
+    if (channels == 8)
+        channelMask_ = 0xFF;
+
+    const uint32_t engineChannels = VirtualizerEngineChannels(channels, channelMask_);
+    hb_set(engineState_, HB_PARAM_CHANNELS,
+           engineChannels > INT_MAX ? INT_MAX : static_cast<int>(engineChannels));
+
+    const uint64_t bytes = uint64_t{frameCount} * engineChannels * sizeof(float);
+    // The engine counts frames in an int and the size is kept in 32 bits: a
+    // call beyond either cannot be rendered and fails like an allocation.
+    const bool renderable = bytes <= UINT32_MAX && frameCount <= INT_MAX;
+    if (renderable && engineInput_ != nullptr && engineInputSize_ >= bytes) {
+        std::memset(engineInput_, 0, engineInputSize_);
+    } else {
+        delete[] engineInput_;
+        engineInput_ = nullptr;
+        engineInputSize_ = 0;
+        if (renderable)
+            engineInput_ = new (std::nothrow) float[bytes / sizeof(float)]();
+        if (engineInput_ == nullptr) {
+            LogWrite(LOG_ERROR, kSource, 121, this, kNoMemory);
+            return;
+        }
+        engineInputSize_ = static_cast<uint32_t>(bytes);
+    }
+
+    VirtualizerRearrange(channelMask_, input, channels, engineInput_, engineChannels, frameCount);
+    hb_process(engineState_, engineInput_, output, static_cast<int>(frameCount));
+    chain_.Forward(GetOutputChannels(), frameCount, output, output);
+}
