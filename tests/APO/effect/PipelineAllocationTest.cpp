@@ -70,6 +70,12 @@ TEST(PipelineAllocationTest, SteadyProcessedPathAllocatesNothing)
         for (int call = 0; call < 100; ++call)
             pipeline.Process(settings, format, 2, in, 1, &out);
         EXPECT_EQ(g_allocations.load() - before, 0);
+
+        // The count sees the pipeline: a crossfade makes its bypass and
+        // fading mixers on the heap.
+        settings.virtualizerEnabled = false;
+        pipeline.Process(settings, format, 2, in, 1, &out);
+        EXPECT_GT(g_allocations.load() - before, 0);
     }
 }
 
