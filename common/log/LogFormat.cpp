@@ -37,7 +37,7 @@ private:
     std::size_t length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -71,19 +71,19 @@ int ReadCount(const wchar_t*& p, std::va_list& args, bool& fromArgument)
 }
 
 template <typename Char>
-void PutString(Sink& sink, const Spec& spec, const Char* text)
+void PutString(Sink& sink, const Conversion& conv, const Char* text)
 {
     static constexpr char kNull[] = "(null)";
     if (text == nullptr) {
-        PutString(sink, spec, kNull);
+        PutString(sink, conv, kNull);
         return;
     }
     int length = 0;
-    while (text[length] != 0 && (spec.precision < 0 || length < spec.precision)) {
+    while (text[length] != 0 && (conv.precision < 0 || length < conv.precision)) {
         ++length;
     }
-    const int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) {
+    const int pad = conv.width > length ? conv.width - length : 0;
+    if (!conv.left) {
         sink.Repeat(L' ', pad);
     }
     for (int i = 0; i < length; ++i) {
@@ -94,25 +94,25 @@ void PutString(Sink& sink, const Spec& spec, const Char* text)
             sink.Put(text[i]);
         }
     }
-    if (spec.left) {
+    if (conv.left) {
         sink.Repeat(L' ', pad);
     }
 }
 
-void PutCharacter(Sink& sink, const Spec& spec, wchar_t c)
+void PutCharacter(Sink& sink, const Conversion& conv, wchar_t c)
 {
-    const int pad = spec.width > 1 ? spec.width - 1 : 0;
-    if (!spec.left) {
+    const int pad = conv.width > 1 ? conv.width - 1 : 0;
+    if (!conv.left) {
         sink.Repeat(L' ', pad);
     }
     sink.Put(c);
-    if (spec.left) {
+    if (conv.left) {
         sink.Repeat(L' ', pad);
     }
 }
 
 // `minimumDigits` is the precision, or for %p the pointer width.
-void PutInteger(Sink& sink, const Spec& spec, std::uint64_t magnitude, unsigned base,
+void PutInteger(Sink& sink, const Conversion& conv, std::uint64_t magnitude, unsigned base,
                 bool upper, const wchar_t* prefix, int minimumDigits)
 {
     wchar_t digits[24];
@@ -122,17 +122,17 @@ void PutInteger(Sink& sink, const Spec& spec, std::uint64_t magnitude, unsigned 
         digits[count++] = table[magnitude % base];
         magnitude /= base;
     }
-    const int precision = spec.precision >= 0 ? spec.precision : minimumDigits;
+    const int precision = conv.precision >= 0 ? conv.precision : minimumDigits;
     const int zeros = precision > count ? precision - count : 0;
     int prefixLength = 0;
     while (prefix[prefixLength] != 0) {
         ++prefixLength;
     }
     const int body = prefixLength + zeros + count;
-    const int pad = spec.width > body ? spec.width - body : 0;
+    const int pad = conv.width > body ? conv.width - body : 0;
     // Zero padding fills the width only without precision and left alignment.
-    const bool zeroFill = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zeroFill) {
+    const bool zeroFill = conv.zero && !conv.left && conv.precision < 0;
+    if (!conv.left && !zeroFill) {
         sink.Repeat(L' ', pad);
     }
     for (int i = 0; i < prefixLength; ++i) {
@@ -145,7 +145,7 @@ void PutInteger(Sink& sink, const Spec& spec, std::uint64_t magnitude, unsigned 
     while (count > 0) {
         sink.Put(digits[--count]);
     }
-    if (spec.left) {
+    if (conv.left) {
         sink.Repeat(L' ', pad);
     }
 }
@@ -214,26 +214,26 @@ std::size_t LogFormatV(wchar_t* out, std::size_t capacity, const wchar_t* format
             continue;
         }
         const wchar_t* start = p++;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
-            if (*p == L'-') spec.left = true;
-            else if (*p == L'+') spec.plus = true;
-            else if (*p == L' ') spec.space = true;
-            else if (*p == L'#') spec.alternate = true;
-            else if (*p == L'0') spec.zero = true;
+            if (*p == L'-') conv.left = true;
+            else if (*p == L'+') conv.plus = true;
+            else if (*p == L' ') conv.space = true;
+            else if (*p == L'#') conv.alternate = true;
+            else if (*p == L'0') conv.zero = true;
             else break;
         }
         bool fromArgument = false;
-        spec.width = ReadCount(p, ap, fromArgument);
-        if (spec.width < 0) {  // a negative '*' width means left alignment
-            spec.left = true;
-            spec.width = spec.width == -2147483647 - 1 ? 2147483647 : -spec.width;
+        conv.width = ReadCount(p, ap, fromArgument);
+        if (conv.width < 0) {  // a negative '*' width means left alignment
+            conv.left = true;
+            conv.width = conv.width == -2147483647 - 1 ? 2147483647 : -conv.width;
         }
         if (*p == L'.') {
             ++p;
-            spec.precision = ReadCount(p, ap, fromArgument);
-            if (spec.precision < 0) {
-                spec.precision = fromArgument ? -1 : 0;
+            conv.precision = ReadCount(p, ap, fromArgument);
+            if (conv.precision < 0) {
+                conv.precision = fromArgument ? -1 : 0;
             }
         }
         const Length length = ReadLength(p);
@@ -248,9 +248,9 @@ std::size_t LogFormatV(wchar_t* out, std::size_t capacity, const wchar_t* format
             const bool narrow = length == Length::Short || (conversion == L'S' && length != Length::Long &&
                                                             length != Length::Wide);
             if (narrow) {
-                PutString(sink, spec, va_arg(ap, const char*));
+                PutString(sink, conv, va_arg(ap, const char*));
             } else {
-                PutString(sink, spec, va_arg(ap, const wchar_t*));
+                PutString(sink, conv, va_arg(ap, const wchar_t*));
             }
             break;
         }
@@ -259,7 +259,7 @@ std::size_t LogFormatV(wchar_t* out, std::size_t capacity, const wchar_t* format
             const bool narrow = length == Length::Short || (conversion == L'C' && length != Length::Long &&
                                                             length != Length::Wide);
             const int value = va_arg(ap, int);
-            PutCharacter(sink, spec, narrow ? static_cast<wchar_t>(static_cast<unsigned char>(value))
+            PutCharacter(sink, conv, narrow ? static_cast<wchar_t>(static_cast<unsigned char>(value))
                                             : static_cast<wchar_t>(value));
             break;
         }
@@ -269,22 +269,22 @@ std::size_t LogFormatV(wchar_t* out, std::size_t capacity, const wchar_t* format
             const bool negative = value < 0;
             const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                                      : static_cast<std::uint64_t>(value);
-            const wchar_t* sign = negative ? L"-" : spec.plus ? L"+" : spec.space ? L" " : L"";
-            PutInteger(sink, spec, magnitude, 10, false, sign, 1);
+            const wchar_t* sign = negative ? L"-" : conv.plus ? L"+" : conv.space ? L" " : L"";
+            PutInteger(sink, conv, magnitude, 10, false, sign, 1);
             break;
         }
-        case L'u': PutInteger(sink, spec, UnsignedArgument(length, ap), 10, false, L"", 1); break;
+        case L'u': PutInteger(sink, conv, UnsignedArgument(length, ap), 10, false, L"", 1); break;
         case L'x':
         case L'X': {
             const std::uint64_t value = UnsignedArgument(length, ap);
             const bool upper = conversion == L'X';
-            const wchar_t* prefix = spec.alternate && value != 0 ? (upper ? L"0X" : L"0x") : L"";
-            PutInteger(sink, spec, value, 16, upper, prefix, 1);
+            const wchar_t* prefix = conv.alternate && value != 0 ? (upper ? L"0X" : L"0x") : L"";
+            PutInteger(sink, conv, value, 16, upper, prefix, 1);
             break;
         }
         case L'p': {
             const auto value = reinterpret_cast<std::uintptr_t>(va_arg(ap, const void*));
-            PutInteger(sink, spec, value, 16, true, L"", static_cast<int>(2 * sizeof(void*)));
+            PutInteger(sink, conv, value, 16, true, L"", static_cast<int>(2 * sizeof(void*)));
             break;
         }
         default:

@@ -1,6 +1,6 @@
 #include "tools/hrtf/BinauralCues.h"
 
-#include "tools/hrtf/Spectrum.h"
+#include "tools/hrtf/FourierTools.h"
 
 #include <cmath>
 #include <complex>

@@ -1,4 +1,4 @@
-#include "tools/hrtf/Spectrum.h"
+#include "tools/hrtf/FourierTools.h"
 
 #include <algorithm>
 #include <cmath>
