@@ -126,24 +126,72 @@ private:
 
 TEST_F(RenderTest, FivePointOneWavWithAChannelMaskRendersTwoChannelsOfEqualLength)
 {
-    Sound input = Noise(6, 48000 + 123);
-    input.channelMap = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
-                        SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
-    WriteSound(Path("in.wav"), input, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
+    struct Case {
+        int left;
+        int right;
+        const char* layout;
+    };
+    // The side variant shows the mask is read: six channels alone say 0x3f.
+    const Case cases[] = {
+        {SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, "5.1 (0x3f)"},
+        {SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT, "5.1-side (0x60f)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Sound input = Noise(6, 48000 + 123);
+        input.channelMap = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+                            SF_CHANNEL_MAP_LFE, c.left, c.right};
+        WriteSound(Path("in.wav"), input, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
 
-    const RunResult run = Render("in.wav out.wav");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("5.1 (0x3f)"), std::string::npos) << run.output;
-    const Sound output = ReadSound(Path("out.wav"));
-    EXPECT_EQ(output.channels, 2);
-    EXPECT_EQ(output.rate, 48000);
-    EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    EXPECT_EQ(output.Frames(), input.Frames());
-    double energy = 0.0;
-    for (float s : output.samples)
-        energy += static_cast<double>(s) * s;
-    EXPECT_GT(energy, 1.0);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+        const RunResult run = Render("in.wav out.wav");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+        const Sound output = ReadSound(Path("out.wav"));
+        EXPECT_EQ(output.channels, 2);
+        EXPECT_EQ(output.rate, 48000);
+        EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+        EXPECT_EQ(output.Frames(), input.Frames());
+        double energy = 0.0;
+        for (float s : output.samples)
+            energy += static_cast<double>(s) * s;
+        EXPECT_GT(energy, 1.0);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
+}
+
+TEST_F(RenderTest, FileWithoutAMaskPlaysAsTheEngineRepairsItOrAsTheLayoutSays)
+{
+    struct Case {
+        const char* options;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"", "5.1 (0x3f)"},
+        {"--layout 5.1-side", "5.1-side (0x60f)"},
+        {"--layout 0x707", "6.0 (0x707)"},
+    };
+    WriteSound(Path("in.flac"), Noise(6, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const RunResult run = Render(std::string(c.options) + " in.flac out.wav");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+        EXPECT_EQ(ReadSound(Path("out.wav")).Frames(), 4800u);
+    }
+}
+
+TEST_F(RenderTest, CaptureDirGetsBothCaptureFilesGrowingAcrossRuns)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    fs::create_directories(Path("cap"));
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_EQ(Render("--capture-dir cap in.wav out.wav").status, 0);
+        for (const char* name : {"sound_in.wav", "sound_out.wav"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(fs::file_size(Path("cap") / name), 44u + run * 4800u * 2 * 4);
+            EXPECT_EQ(ReadSound(Path("cap") / name).Frames(), run * 4800u);
+        }
+    }
 }
 
 TEST_F(RenderTest, ToggleGivesALinearOneSecondCrossfadeBetweenTheTwoRenderings)
