@@ -12,6 +12,7 @@
 #include "APO/effect/StreamCapture.h"
 #include "APO/effect/VolumeGainMixer.h"
 #include "common/log/Logger.h"
+#include "common/settings/SettingsWords.h"
 #include "platform-standins/AudioEngineTypes.h"
 
 #include <cstdint>
@@ -81,7 +82,6 @@ private:
         bool inPlace;  // input and output overlap
     };
 
-    static constexpr uint32_t kUpmixDisabled = 0x2;  // UpmixSettingsWord bit 1
     // Output channels of every played path; a narrower output cannot hold them.
     static constexpr uint32_t kPlayedChannels = 2;
     // Scratch preallocated for a 10 ms period of 7.1 at 48 kHz.
@@ -186,7 +186,7 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     upmix_->Setup(inputFormat, settings.upmixSettings);
 
     std::shared_ptr<IMixer> processed;
-    if ((settings.upmixSettings & kUpmixDisabled) != 0 ||
+    if (UpmixSettingsWord{settings.upmixSettings}.UpmixDisabled() ||
         !upmix_->CanDecode(call.channels, call.channelMask))
         processed = virtualizer_;
     else
