@@ -85,13 +85,26 @@ inline float Clamp(float v)
     return v;
 }
 
-// Sum of the three terms of one output section: current, previous, second
-// previous value of a signal whose history sits at region index `at`.
-inline float Section(float sum, const float* o, float now, const float* top, int at)
+// Both ears' output sums at once, lane 0 left and lane 1 right (lanes 2 and 3
+// are not used): adds the three terms of one section, for the current,
+// previous and second previous value of a signal pair whose history starts at
+// region index `at` (left n-1, n-2, right n-1, n-2 in cells at + 1 ... at + 4).
+inline f4 PairSection(f4 sum, f4 now, f4 coefNow, f4 coefPast, const float* top, int at)
 {
-    sum = sum + o[0] * now;
-    sum = sum + o[1] * top[-(at + 1)];
-    return sum + o[2] * top[-(at + 2)];
+    const f4 cells = Load4(top - at - 4);  // right n-2, right n-1, left n-2, left n-1
+    const f4 past = coefPast * Shuffle(cells, cells, i4{3, 1, 2, 0});
+    sum = sum + coefNow * now;
+    sum = sum + past;
+    return sum + Shuffle(past, past, i4{2, 3, 0, 1});
+}
+
+// The same for the centre, which both ears take (n-1, n-2 in cells at + 1, at + 2).
+inline f4 CentreSection(f4 sum, float now, f4 coefNow, f4 coefPast, const float* top, int at)
+{
+    const f4 past = coefPast * f4{top[-at - 1], top[-at - 1], top[-at - 2], top[-at - 2]};
+    sum = sum + coefNow * now;
+    sum = sum + past;
+    return sum + Shuffle(past, past, i4{2, 3, 0, 1});
 }
 
 // Copies a region that the buffer's wrap point splits into a contiguous
@@ -156,14 +169,24 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
     constexpr int k = hb_taps_per_line(Config);
     // Local copies: the compiler need not reload them after every store into
     // the state buffer.
-    float j[8], f[5], g[11], p[12], w[14], oL[15], oR[15];
+    float j[8], g[11], p[12], w[14], oL[15], oR[15];
     std::memcpy(j, r.injection_gains, sizeof j);
-    std::memcpy(f, r.injection_filter, sizeof f);
+    const float* const f = r.injection_filter;
+    const f4 b0 = {f[0], f[0], f[0], f[0]}, b1 = {f[1], f[1], f[1], f[1]}, b2 = {f[2], f[2], f[2], f[2]},
+             a1 = {f[3], f[3], f[3], f[3]}, a2 = {f[4], f[4], f[4], f[4]};
+    const f4 jFirst = {j[0], j[2], j[4], j[6]}, jSecond = {j[1], j[3], j[5], j[7]};
     std::memcpy(g, r.direct_gains, sizeof g);
     std::memcpy(p, r.pair_weights, sizeof p);
     std::memcpy(w, r.ear_weights, sizeof w);
     std::memcpy(oL, r.output_sections, sizeof oL);
     std::memcpy(oR, r.output_sections + 15, sizeof oR);
+    // Output section coefficients by term: [left, right] of the current value,
+    // [left, right, left, right] of the previous and second previous ones.
+    f4 coefNow[5], coefPast[5];
+    for (int t = 0; t < 5; ++t) {
+        coefNow[t] = f4{oL[3 * t], oR[3 * t], 0.0f, 0.0f};
+        coefPast[t] = f4{oL[3 * t + 1], oR[3 * t + 1], oL[3 * t + 2], oR[3 * t + 2]};
+    }
     // Feedback columns: lane i of column c is the weight of Uc in line i's input.
     f4 column[HB_LINES];
     for (int c = 0; c < HB_LINES; ++c)
@@ -229,15 +252,18 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         }
 
         // 3. Injection into the four lines, each through its own high-pass.
-        const float x[HB_LINES] = {j[0] * fr + j[1] * rr, j[2] * fl + j[3] * rl,
-                                   j[4] * sl + j[5] * fc, j[6] * sr + j[7] * fc};
-        float y[HB_LINES];
+        // Lane i is line i + 1; filter i's cells 4i + 4 ... 4i + 1 hold
+        // y[n-2], y[n-1], x[n-2], x[n-1].
+        const f4 x = jFirst * f4{fr, fl, sl, sr} + jSecond * f4{rr, rl, fc, fc};
+        const f4 h0 = Load4(top - 4), h1 = Load4(top - 8), h2 = Load4(top - 12), h3 = Load4(top - 16);
+        const f4 ys01 = Shuffle(h0, h1, i4{0, 4, 1, 5}), ys23 = Shuffle(h2, h3, i4{0, 4, 1, 5});
+        const f4 xs01 = Shuffle(h0, h1, i4{2, 6, 3, 7}), xs23 = Shuffle(h2, h3, i4{2, 6, 3, 7});
+        const f4 y2 = Shuffle(ys01, ys23, i4{0, 1, 4, 5}), y1 = Shuffle(ys01, ys23, i4{2, 3, 6, 7});
+        const f4 x2 = Shuffle(xs01, xs23, i4{0, 1, 4, 5}), x1 = Shuffle(xs01, xs23, i4{2, 3, 6, 7});
+        const f4 y = 2.0f * ((((b0 * x + b1 * x1) + b2 * x2) + a1 * y1) + a2 * y2);
         for (int i = 0; i < HB_LINES; ++i) {
-            float* h = top - 4 * i;
-            const float sum = f[0] * x[i] + f[1] * h[-1] + f[2] * h[-2] + f[3] * h[-3] + f[4] * h[-4];
-            y[i] = 2.0f * sum;
-            h[0] = x[i];
-            h[-2] = y[i];
+            top[-4 * i] = x[i];
+            top[-4 * i - 2] = y[i];
         }
 
         // 4. Direct signals, with the line returns.
@@ -290,18 +316,14 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
 
         // 8. Output sections.
         constexpr int o = kRegion.out_write;
-        float left = 0.0f, right = 0.0f;
-        left = Section(left, oL, eL, top, o + 2 * HB_OUT_EL);
-        left = Section(left, oL + 3, dC, top, o + 2 * HB_OUT_DC);
-        left = Section(left, oL + 6, dFL, top, o + 2 * HB_OUT_DFL);
-        left = Section(left, oL + 9, dSL, top, o + 2 * HB_OUT_DSL);
-        left = Section(left, oL + 12, dRL, top, o + 2 * HB_OUT_DRL);
-        right = Section(right, oR, eR, top, o + 2 * HB_OUT_ER);
-        right = Section(right, oR + 3, dC, top, o + 2 * HB_OUT_DC);
-        right = Section(right, oR + 6, dFR, top, o + 2 * HB_OUT_DFR);
-        right = Section(right, oR + 9, dSR, top, o + 2 * HB_OUT_DSR);
-        right = Section(right, oR + 12, dRR, top, o + 2 * HB_OUT_DRR);
-        const float history[HB_OUT_SIGNALS] = {eL, eR, dC, dFL, dFR, dSL, dSR, dRL, dRR};
+        f4 ears = {};
+        ears = PairSection(ears, f4{eL, eR}, coefNow[0], coefPast[0], top, o + 2 * HB_OUT_EL);
+        ears = CentreSection(ears, dC, coefNow[1], coefPast[1], top, o + 2 * HB_OUT_DC);
+        ears = PairSection(ears, f4{dFL, dFR}, coefNow[2], coefPast[2], top, o + 2 * HB_OUT_DFL);
+        ears = PairSection(ears, f4{dSL, dSR}, coefNow[3], coefPast[3], top, o + 2 * HB_OUT_DSL);
+        ears = PairSection(ears, f4{dRL, dRR}, coefNow[4], coefPast[4], top, o + 2 * HB_OUT_DRL);
+        const float left = ears[0], right = ears[1];
+        const float history[HB_OUT_SIGNALS] = {eL, eR, dFL, dFR, dSL, dSR, dRL, dRR, dC};
         for (int s = 0; s < HB_OUT_SIGNALS; ++s)
             top[-(o + 2 * s)] = history[s];
         out[0] = Clamp(left);
@@ -309,7 +331,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         out += 2;
 
         // 9. Feedback into the lines.
-        const f4 U = f4{y[0], y[1], y[2], y[3]} + f4{T[0], T[1], T[2], T[3]};
+        const f4 U = y + f4{T[0], T[1], T[2], T[3]};
         const f4 lineIn = ((column[0] * U[0] + column[1] * U[1]) + column[2] * U[2]) + column[3] * U[3];
         if (split)
             MoveRegion(scratch, buf, length, regionTop, kRegion.cells, false);

@@ -21,9 +21,11 @@
 // Injection filter f: x written at 4f, x[n-1] and x[n-2] at 4f + 1 and 4f + 2
 // (where y is written), y[n-1] and y[n-2] at 4f + 3 and 4f + 4.
 constexpr int HB_INJECTION_CELLS = 4 * HB_LINES;
-// Output section histories, in this order, two cells each.
-enum { HB_OUT_EL, HB_OUT_ER, HB_OUT_DC, HB_OUT_DFL, HB_OUT_DFR, HB_OUT_DSL, HB_OUT_DSR,
-       HB_OUT_DRL, HB_OUT_DRR, HB_OUT_SIGNALS };
+// Output section histories, in this order, two cells each: each left-ear
+// signal beside its right-ear counterpart, so that four neighbouring cells
+// hold the previous two values of both.
+enum { HB_OUT_EL, HB_OUT_ER, HB_OUT_DFL, HB_OUT_DFR, HB_OUT_DSL, HB_OUT_DSR, HB_OUT_DRL,
+       HB_OUT_DRR, HB_OUT_DC, HB_OUT_SIGNALS };
 // Room for the largest region (configuration 16 needs 559 cells).
 constexpr int HB_MAX_REGION_CELLS = 600;
 
