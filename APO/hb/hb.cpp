@@ -187,6 +187,14 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         coefNow[t] = f4{oL[3 * t], oR[3 * t], 0.0f, 0.0f};
         coefPast[t] = f4{oL[3 * t + 1], oR[3 * t + 1], oL[3 * t + 2], oR[3 * t + 2]};
     }
+    // Line tap gains by tap: lane i for line i + 1.
+    f4 tapGain[HB_MAX_TAPS_PER_LINE];
+    for (int t = 0; t < k; ++t)
+        tapGain[t] = f4{r.line_gains[0][t], r.line_gains[1][t], r.line_gains[2][t], r.line_gains[3][t]};
+    // Ear weights by filter: [left, right].
+    f4 earWeight[HB_FIRS];
+    for (int i = 0; i < HB_FIRS; ++i)
+        earWeight[i] = f4{w[i], w[7 + i], 0.0f, 0.0f};
     // Feedback columns: lane i of column c is the weight of Uc in line i's input.
     f4 column[HB_LINES];
     for (int c = 0; c < HB_LINES; ++c)
@@ -223,22 +231,28 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         const float sl = frame[roles[SL]], sr = frame[roles[SR]];
         const float rl = frame[roles[RL]], rr = frame[roles[RR]];
 
-        // 2. Line returns.
-        float T[HB_LINES];
+        // 2. Line returns, lane i for line i + 1; tap t lies t cells below
+        // tap 0.
+        int firstTap[HB_LINES];
         for (int i = 0; i < HB_LINES; ++i) {
-            const float* gain = r.line_gains[i];
-            auto tap = [&](int t) {
-                int at = cursor - l.line_tap[i][t];
+            firstTap[i] = cursor - l.line_tap[i][0];
+            if (firstTap[i] < 0)
+                firstTap[i] += length;
+        }
+        auto cells = [&](int t) {
+            float v[HB_LINES];
+            for (int i = 0; i < HB_LINES; ++i) {
+                int at = firstTap[i] - t;
                 if (at < 0)
                     at += length;
-                return gain[t] * buf[at];
-            };
-            float sum = tap(0);
+                v[i] = buf[at];
+            }
+            return f4{v[0], v[1], v[2], v[3]};
+        };
+        f4 T = tapGain[0] * cells(0);
 #pragma GCC unroll 4
-            for (int t = 1; t < k; ++t)
-                sum = sum + tap(t);
-            T[i] = sum;
-        }
+        for (int t = 1; t < k; ++t)
+            T = T + tapGain[t] * cells(t);
 
         // The region, contiguous below `top` (cell k at top[-k]).
         int regionTop = cursor - l.region_distance;
@@ -306,24 +320,21 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         for (int i = 0; i < HB_FIRS; ++i)
             top[-kRegion.fir_write[i]] = u[i];
 
-        // 7. Ear sums.
-        float eL = w[0] * H[0];
-        float eR = w[7] * H[0];
-        for (int i = 1; i < HB_FIRS; ++i) {
-            eL = eL + w[i] * H[i];
-            eR = eR + w[7 + i] * H[i];
-        }
+        // 7. Ear sums, [left, right].
+        f4 ear = earWeight[0] * H[0];
+        for (int i = 1; i < HB_FIRS; ++i)
+            ear = ear + earWeight[i] * H[i];
 
         // 8. Output sections.
         constexpr int o = kRegion.out_write;
         f4 ears = {};
-        ears = PairSection(ears, f4{eL, eR}, coefNow[0], coefPast[0], top, o + 2 * HB_OUT_EL);
+        ears = PairSection(ears, ear, coefNow[0], coefPast[0], top, o + 2 * HB_OUT_EL);
         ears = CentreSection(ears, dC, coefNow[1], coefPast[1], top, o + 2 * HB_OUT_DC);
         ears = PairSection(ears, f4{dFL, dFR}, coefNow[2], coefPast[2], top, o + 2 * HB_OUT_DFL);
         ears = PairSection(ears, f4{dSL, dSR}, coefNow[3], coefPast[3], top, o + 2 * HB_OUT_DSL);
         ears = PairSection(ears, f4{dRL, dRR}, coefNow[4], coefPast[4], top, o + 2 * HB_OUT_DRL);
         const float left = ears[0], right = ears[1];
-        const float history[HB_OUT_SIGNALS] = {eL, eR, dFL, dFR, dSL, dSR, dRL, dRR, dC};
+        const float history[HB_OUT_SIGNALS] = {ear[0], ear[1], dFL, dFR, dSL, dSR, dRL, dRR, dC};
         for (int s = 0; s < HB_OUT_SIGNALS; ++s)
             top[-(o + 2 * s)] = history[s];
         out[0] = Clamp(left);
@@ -331,7 +342,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         out += 2;
 
         // 9. Feedback into the lines.
-        const f4 U = y + f4{T[0], T[1], T[2], T[3]};
+        const f4 U = y + T;
         const f4 lineIn = ((column[0] * U[0] + column[1] * U[1]) + column[2] * U[2]) + column[3] * U[3];
         if (split)
             MoveRegion(scratch, buf, length, regionTop, kRegion.cells, false);
