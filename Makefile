@@ -20,10 +20,10 @@ deps:
 $(BUILD)/%/build.ninja:
 	$(CMAKE) -S . -B $(BUILD)/$* $($*_flags)
 
-build-%: deps $(BUILD)/%/build.ninja
+$(addprefix build-,$(CONFIGS)): build-%: deps $(BUILD)/%/build.ninja
 	cmake --build $(BUILD)/$* -j $(JOBS)
 
-test-%: build-%
+$(addprefix test-,$(CONFIGS)): test-%: build-%
 	@echo "=== tests: $* ==="
 	ctest --test-dir $(BUILD)/$* --output-on-failure -j $(JOBS)
 
