@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* kSource = "VirtualizerMixer";
-constexpr const wchar_t* kNoMemory = L"ERROR: Insufficient memory for headphone virtualizer processing";
+constexpr const wchar_t* kNoMemory =
+    L"ERROR: Insufficient memory for headphone virtualizer processing";
 
 constexpr uint32_t kLfeBit = 0x8;
 
@@ -53,7 +54,8 @@ constexpr Layout kLayouts[] = {
     {0x60F, 5, {Fold(0, 3), Take(2), Fold(1, 3), Take(4), Take(5)}},
     {0x107, 4, {Take(0), Take(2), Take(1), Take(3)}},
     {0x707, 7, {Take(0), Take(2), Take(1), Take(4), Take(5), Take(3, 0.707f), Take(3, 0.707f)}},
-    {0x70F, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(5), Take(6), Take(4, 0.707f), Take(4, 0.707f)}},
+    {0x70F, 7,
+     {Fold(0, 3), Take(2), Fold(1, 3), Take(5), Take(6), Take(4, 0.707f), Take(4, 0.707f)}},
     {0xF7, 7, {Take(0), Take(2), Take(1), Take(5), Take(6), Take(3, 0.75f), Take(4, 0.75f)}},
     {0x637, 7, {Take(0), Take(2), Take(1), Take(5), Take(6), Take(3, 0.75f), Take(4, 0.75f)}},
     {0xFF, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(6), Take(7), Take(4, 0.75f), Take(5, 0.75f)}},
@@ -153,7 +155,8 @@ CVirtualizerMixer::CVirtualizerMixer()
         return;
     }
     std::memset(state, 0, stateBytes);
-    float* buffer = new (std::nothrow) float[static_cast<size_t>(hb_buffer_size()) / sizeof(float)]();
+    const size_t bufferFloats = static_cast<size_t>(hb_buffer_size()) / sizeof(float);
+    float* buffer = new (std::nothrow) float[bufferFloats]();
     if (buffer == nullptr) {
         ::operator delete(state);
         LogWrite(LOG_ERROR, kSource, 31, this, kNoMemory);

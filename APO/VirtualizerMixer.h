@@ -23,7 +23,8 @@ public:
 
     // Real-time. Writes frameCount stereo frames to output, then lets the next
     // mixer work on them in place.
-    void Process(uint32_t channels, uint32_t frameCount, const float* input, float* output) override;
+    void Process(uint32_t channels, uint32_t frameCount, const float* input,
+                 float* output) override;
 
     uint32_t GetInputChannels() override { return inputChannels_; }
     uint32_t GetOutputChannels() override { return 2; }

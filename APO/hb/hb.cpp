@@ -147,70 +147,87 @@ void RequestStep(hb_state& hb)
     }
 }
 
+// What one rendering call reads of the active record, arranged for the lanes.
+template <int Config>
+struct Coefficients {
+    static constexpr const int* kLengths = hb_fir_lengths_of(Config);
+
+    f4 tapGain[HB_MAX_TAPS_PER_LINE];  // by line tap; lane i for line i + 1
+    // x = injectFirst * (FR, FL, SL, SR) + injectSecond * (RR, RL, FC, FC)
+    f4 injectFirst, injectSecond;
+    f4 b0, b1, b2, a1, a2;  // the injection filter, half scale
+    float direct[11];
+    float pair[12];
+    alignas(16) float firTaps[HB_FIRS][4 * kMaxTapPairs];  // laid out for FirLanes
+    f4 earWeight[HB_FIRS];                                 // [left, right]
+    // Output sections by term: [left, right] for the current value, [left,
+    // right, left, right] for the previous and the second previous one.
+    f4 sectionNow[5], sectionPast[5];
+    f4 feedback[HB_LINES];  // by line sum U1 ... U4; lane i for line i + 1's input
+
+    explicit Coefficients(const hb_record_view& r)
+    {
+        for (int t = 0; t < hb_taps_per_line(Config); ++t)
+            tapGain[t] = f4{r.line_gains[0][t], r.line_gains[1][t], r.line_gains[2][t],
+                            r.line_gains[3][t]};
+        const float* j = r.injection_gains;
+        injectFirst = f4{j[0], j[2], j[4], j[6]};
+        injectSecond = f4{j[1], j[3], j[5], j[7]};
+        const float* f = r.injection_filter;
+        b0 = f4{} + f[0];
+        b1 = f4{} + f[1];
+        b2 = f4{} + f[2];
+        a1 = f4{} + f[3];
+        a2 = f4{} + f[4];
+        std::memcpy(direct, r.direct_gains, sizeof direct);
+        std::memcpy(pair, r.pair_weights, sizeof pair);
+        std::memset(firTaps, 0, sizeof firTaps);
+        for (int i = 0; i < HB_FIRS; ++i) {
+            for (int t = 0; t < kLengths[i]; ++t) {
+                const int lane = 4 * (t / 2) + (t % 2 == 0 ? 2 : 0);
+                firTaps[i][lane] = r.fir_taps[i][t];
+                firTaps[i][lane + 1] = r.fir_taps[i][t];
+            }
+        }
+        for (int i = 0; i < HB_FIRS; ++i)
+            earWeight[i] = f4{r.ear_weights[i], r.ear_weights[HB_FIRS + i]};
+        const float* oL = r.output_sections;
+        const float* oR = r.output_sections + 15;
+        for (int t = 0; t < 5; ++t) {
+            sectionNow[t] = f4{oL[3 * t], oR[3 * t]};
+            sectionPast[t] = f4{oL[3 * t + 1], oR[3 * t + 1], oL[3 * t + 2], oR[3 * t + 2]};
+        }
+        const float* m = r.feedback;
+        for (int u = 0; u < HB_LINES; ++u)
+            feedback[u] = f4{m[u], m[5 + u], m[10 + u], m[15 + u]};
+    }
+};
+
 // The FIR lengths are fixed per configuration, so each configuration gets its
 // own rendering loop with the filter loops unrolled.
 template <int Config>
 void Render(hb_state& hb, const float* in, float* out, int frames)
 {
-    constexpr const int* kLengths = hb_fir_lengths_of(Config);
-    constexpr int kP0 = TapPairs(kLengths[0]), kP1 = TapPairs(kLengths[1]),
-                  kP2 = TapPairs(kLengths[2]), kP3 = TapPairs(kLengths[3]),
-                  kP4 = TapPairs(kLengths[4]), kP5 = TapPairs(kLengths[5]),
-                  kP6 = TapPairs(kLengths[6]);
-    constexpr hb_region kRegion = hb_region_of(kLengths);
-    const hb_record_view r = hb_read_record(hb_config_table[Config], Config);
+    using Coefs = Coefficients<Config>;
+    constexpr int kTaps = hb_taps_per_line(Config);
+    constexpr hb_region kRegion = hb_region_of(Coefs::kLengths);
+    constexpr int kP0 = TapPairs(Coefs::kLengths[0]), kP1 = TapPairs(Coefs::kLengths[1]),
+                  kP2 = TapPairs(Coefs::kLengths[2]), kP3 = TapPairs(Coefs::kLengths[3]),
+                  kP4 = TapPairs(Coefs::kLengths[4]), kP5 = TapPairs(Coefs::kLengths[5]),
+                  kP6 = TapPairs(Coefs::kLengths[6]);
+    constexpr int o = kRegion.out_write;
+
+    const hb_record_view record = hb_read_record(hb_config_table[Config], Config);
+    const Coefs c(record);
     const int length = hb.length;
-    const hb_layout l = hb_plan_layout(r, length);
+    const hb_layout l = hb_plan_layout(record, length);
     float* const buf = hb.buf;
     int cursor = static_cast<int>(hb.cursor - buf);
-
     const int channels = hb.channels;
     const unsigned char* roles = kRolePositions[channels];
-    constexpr int k = hb_taps_per_line(Config);
-    // Local copies: the compiler need not reload them after every store into
-    // the state buffer.
-    float j[8], g[11], p[12], w[14], oL[15], oR[15];
-    std::memcpy(j, r.injection_gains, sizeof j);
-    const float* const f = r.injection_filter;
-    const f4 b0 = {f[0], f[0], f[0], f[0]}, b1 = {f[1], f[1], f[1], f[1]}, b2 = {f[2], f[2], f[2], f[2]},
-             a1 = {f[3], f[3], f[3], f[3]}, a2 = {f[4], f[4], f[4], f[4]};
-    const f4 jFirst = {j[0], j[2], j[4], j[6]}, jSecond = {j[1], j[3], j[5], j[7]};
-    std::memcpy(g, r.direct_gains, sizeof g);
-    std::memcpy(p, r.pair_weights, sizeof p);
-    std::memcpy(w, r.ear_weights, sizeof w);
-    std::memcpy(oL, r.output_sections, sizeof oL);
-    std::memcpy(oR, r.output_sections + 15, sizeof oR);
-    // Output section coefficients by term: [left, right] of the current value,
-    // [left, right, left, right] of the previous and second previous ones.
-    f4 coefNow[5], coefPast[5];
-    for (int t = 0; t < 5; ++t) {
-        coefNow[t] = f4{oL[3 * t], oR[3 * t], 0.0f, 0.0f};
-        coefPast[t] = f4{oL[3 * t + 1], oR[3 * t + 1], oL[3 * t + 2], oR[3 * t + 2]};
-    }
-    // Line tap gains by tap: lane i for line i + 1.
-    f4 tapGain[HB_MAX_TAPS_PER_LINE];
-    for (int t = 0; t < k; ++t)
-        tapGain[t] = f4{r.line_gains[0][t], r.line_gains[1][t], r.line_gains[2][t], r.line_gains[3][t]};
-    // Ear weights by filter: [left, right].
-    f4 earWeight[HB_FIRS];
-    for (int i = 0; i < HB_FIRS; ++i)
-        earWeight[i] = f4{w[i], w[7 + i], 0.0f, 0.0f};
-    // Feedback columns: lane i of column c is the weight of Uc in line i's input.
-    f4 column[HB_LINES];
-    for (int c = 0; c < HB_LINES; ++c)
-        column[c] = f4{r.feedback[c], r.feedback[5 + c], r.feedback[10 + c], r.feedback[15 + c]};
 
-    alignas(16) float taps[HB_FIRS][4 * kMaxTapPairs] = {};
-    for (int i = 0; i < HB_FIRS; ++i) {
-        for (int t = 0; t < kLengths[i]; ++t) {
-            const int lane = 4 * (t / 2) + (t % 2 == 0 ? 2 : 0);
-            taps[i][lane] = r.fir_taps[i][t];
-            taps[i][lane + 1] = r.fir_taps[i][t];
-        }
-    }
     float nextH[HB_FIRS] = {};
     bool haveNextH = false;
-
     float scratch[HB_MAX_REGION_CELLS];
 
     for (int n = 0; n < frames; ++n) {
@@ -231,15 +248,15 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         const float sl = frame[roles[SL]], sr = frame[roles[SR]];
         const float rl = frame[roles[RL]], rr = frame[roles[RR]];
 
-        // 2. Line returns, lane i for line i + 1; tap t lies t cells below
-        // tap 0.
+        // 2. Line returns, lane i for line i + 1; a line's tap t lies t cells
+        // below its first tap.
         int firstTap[HB_LINES];
         for (int i = 0; i < HB_LINES; ++i) {
             firstTap[i] = cursor - l.line_tap[i][0];
             if (firstTap[i] < 0)
                 firstTap[i] += length;
         }
-        auto cells = [&](int t) {
+        auto tapCells = [&](int t) {
             float v[HB_LINES];
             for (int i = 0; i < HB_LINES; ++i) {
                 int at = firstTap[i] - t;
@@ -249,10 +266,10 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
             }
             return f4{v[0], v[1], v[2], v[3]};
         };
-        f4 T = tapGain[0] * cells(0);
+        f4 T = c.tapGain[0] * tapCells(0);
 #pragma GCC unroll 4
-        for (int t = 1; t < k; ++t)
-            T = T + tapGain[t] * cells(t);
+        for (int t = 1; t < kTaps; ++t)
+            T = T + c.tapGain[t] * tapCells(t);
 
         // The region, contiguous below `top` (cell k at top[-k]).
         int regionTop = cursor - l.region_distance;
@@ -265,22 +282,26 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
             MoveRegion(scratch, buf, length, regionTop, kRegion.cells, true);
         }
 
-        // 3. Injection into the four lines, each through its own high-pass.
-        // Lane i is line i + 1; filter i's cells 4i + 4 ... 4i + 1 hold
+        // 3. Injection into the four lines, each through its own high-pass;
+        // lane i for line i + 1. Filter i's cells 4i + 4 ... 4i + 1 hold
         // y[n-2], y[n-1], x[n-2], x[n-1].
-        const f4 x = jFirst * f4{fr, fl, sl, sr} + jSecond * f4{rr, rl, fc, fc};
-        const f4 h0 = Load4(top - 4), h1 = Load4(top - 8), h2 = Load4(top - 12), h3 = Load4(top - 16);
+        const f4 x = c.injectFirst * f4{fr, fl, sl, sr} + c.injectSecond * f4{rr, rl, fc, fc};
+        const f4 h0 = Load4(top - 4), h1 = Load4(top - 8);
+        const f4 h2 = Load4(top - 12), h3 = Load4(top - 16);
         const f4 ys01 = Shuffle(h0, h1, i4{0, 4, 1, 5}), ys23 = Shuffle(h2, h3, i4{0, 4, 1, 5});
         const f4 xs01 = Shuffle(h0, h1, i4{2, 6, 3, 7}), xs23 = Shuffle(h2, h3, i4{2, 6, 3, 7});
-        const f4 y2 = Shuffle(ys01, ys23, i4{0, 1, 4, 5}), y1 = Shuffle(ys01, ys23, i4{2, 3, 6, 7});
-        const f4 x2 = Shuffle(xs01, xs23, i4{0, 1, 4, 5}), x1 = Shuffle(xs01, xs23, i4{2, 3, 6, 7});
-        const f4 y = 2.0f * ((((b0 * x + b1 * x1) + b2 * x2) + a1 * y1) + a2 * y2);
+        const f4 y2 = Shuffle(ys01, ys23, i4{0, 1, 4, 5});
+        const f4 y1 = Shuffle(ys01, ys23, i4{2, 3, 6, 7});
+        const f4 x2 = Shuffle(xs01, xs23, i4{0, 1, 4, 5});
+        const f4 x1 = Shuffle(xs01, xs23, i4{2, 3, 6, 7});
+        const f4 y = 2.0f * ((((c.b0 * x + c.b1 * x1) + c.b2 * x2) + c.a1 * y1) + c.a2 * y2);
         for (int i = 0; i < HB_LINES; ++i) {
             top[-4 * i] = x[i];
             top[-4 * i - 2] = y[i];
         }
 
         // 4. Direct signals, with the line returns.
+        const float* g = c.direct;
         const float dC = g[0] * fc;
         const float dFL = g[1] * fl + g[2] * T[3];
         const float dFR = g[3] * fr + g[4] * T[0];
@@ -290,6 +311,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         const float dRR = g[9] * rr + g[10] * T[2];
 
         // 5. Pair sums and differences: the FIR inputs in record order.
+        const float* p = c.pair;
         const float u[HB_FIRS] = {dC,
                                   p[0] * dFL + p[1] * dFR,
                                   p[2] * dFL + p[3] * dFR,
@@ -298,19 +320,21 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
                                   p[8] * dRL + p[9] * dRR,
                                   p[10] * dRL + p[11] * dRR};
 
-        // 6. FIR filters on the even delays 2 ... 2N (this frame's and the
-        // next frame's together, see FirLanes).
+        // 6. FIR filters on the even delays 2 ... 2N, for this frame and the
+        // next one together (see FirLanes).
         float H[HB_FIRS];
         if (haveNextH) {
             std::memcpy(H, nextH, sizeof H);
         } else {
-            const f4 h01 = SumLanes(FirLanes<kP0>(top - kRegion.fir_write[0] - 4, taps[0]),
-                                    FirLanes<kP1>(top - kRegion.fir_write[1] - 4, taps[1]));
-            const f4 h23 = SumLanes(FirLanes<kP2>(top - kRegion.fir_write[2] - 4, taps[2]),
-                                    FirLanes<kP3>(top - kRegion.fir_write[3] - 4, taps[3]));
-            const f4 h45 = SumLanes(FirLanes<kP4>(top - kRegion.fir_write[4] - 4, taps[4]),
-                                    FirLanes<kP5>(top - kRegion.fir_write[5] - 4, taps[5]));
-            const f4 h6 = SumLanes(FirLanes<kP6>(top - kRegion.fir_write[6] - 4, taps[6]), f4{});
+            const float* const delay4 = top - 4;  // delay 4 of a history written at index 0
+            const f4 h01 = SumLanes(FirLanes<kP0>(delay4 - kRegion.fir_write[0], c.firTaps[0]),
+                                    FirLanes<kP1>(delay4 - kRegion.fir_write[1], c.firTaps[1]));
+            const f4 h23 = SumLanes(FirLanes<kP2>(delay4 - kRegion.fir_write[2], c.firTaps[2]),
+                                    FirLanes<kP3>(delay4 - kRegion.fir_write[3], c.firTaps[3]));
+            const f4 h45 = SumLanes(FirLanes<kP4>(delay4 - kRegion.fir_write[4], c.firTaps[4]),
+                                    FirLanes<kP5>(delay4 - kRegion.fir_write[5], c.firTaps[5]));
+            const f4 h6 =
+                SumLanes(FirLanes<kP6>(delay4 - kRegion.fir_write[6], c.firTaps[6]), f4{});
             const float now[HB_FIRS] = {h01[0], h01[2], h23[0], h23[2], h45[0], h45[2], h6[0]};
             const float next[HB_FIRS] = {h01[1], h01[3], h23[1], h23[3], h45[1], h45[3], h6[1]};
             std::memcpy(H, now, sizeof H);
@@ -321,29 +345,31 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
             top[-kRegion.fir_write[i]] = u[i];
 
         // 7. Ear sums, [left, right].
-        f4 ear = earWeight[0] * H[0];
+        f4 ear = c.earWeight[0] * H[0];
         for (int i = 1; i < HB_FIRS; ++i)
-            ear = ear + earWeight[i] * H[i];
+            ear = ear + c.earWeight[i] * H[i];
 
-        // 8. Output sections.
-        constexpr int o = kRegion.out_write;
+        // 8. Output sections, [left, right].
         f4 ears = {};
-        ears = PairSection(ears, ear, coefNow[0], coefPast[0], top, o + 2 * HB_OUT_EL);
-        ears = CentreSection(ears, dC, coefNow[1], coefPast[1], top, o + 2 * HB_OUT_DC);
-        ears = PairSection(ears, f4{dFL, dFR}, coefNow[2], coefPast[2], top, o + 2 * HB_OUT_DFL);
-        ears = PairSection(ears, f4{dSL, dSR}, coefNow[3], coefPast[3], top, o + 2 * HB_OUT_DSL);
-        ears = PairSection(ears, f4{dRL, dRR}, coefNow[4], coefPast[4], top, o + 2 * HB_OUT_DRL);
-        const float left = ears[0], right = ears[1];
+        ears = PairSection(ears, ear, c.sectionNow[0], c.sectionPast[0], top, o + 2 * HB_OUT_EL);
+        ears = CentreSection(ears, dC, c.sectionNow[1], c.sectionPast[1], top, o + 2 * HB_OUT_DC);
+        ears = PairSection(ears, f4{dFL, dFR}, c.sectionNow[2], c.sectionPast[2], top,
+                           o + 2 * HB_OUT_DFL);
+        ears = PairSection(ears, f4{dSL, dSR}, c.sectionNow[3], c.sectionPast[3], top,
+                           o + 2 * HB_OUT_DSL);
+        ears = PairSection(ears, f4{dRL, dRR}, c.sectionNow[4], c.sectionPast[4], top,
+                           o + 2 * HB_OUT_DRL);
         const float history[HB_OUT_SIGNALS] = {ear[0], ear[1], dFL, dFR, dSL, dSR, dRL, dRR, dC};
         for (int s = 0; s < HB_OUT_SIGNALS; ++s)
             top[-(o + 2 * s)] = history[s];
-        out[0] = Clamp(left);
-        out[1] = Clamp(right);
+        out[0] = Clamp(ears[0]);
+        out[1] = Clamp(ears[1]);
         out += 2;
 
         // 9. Feedback into the lines.
         const f4 U = y + T;
-        const f4 lineIn = ((column[0] * U[0] + column[1] * U[1]) + column[2] * U[2]) + column[3] * U[3];
+        const f4 lineIn = ((c.feedback[0] * U[0] + c.feedback[1] * U[1]) + c.feedback[2] * U[2]) +
+                          c.feedback[3] * U[3];
         if (split)
             MoveRegion(scratch, buf, length, regionTop, kRegion.cells, false);
         for (int i = 0; i < HB_LINES; ++i) {
