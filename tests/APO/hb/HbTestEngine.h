@@ -25,7 +25,7 @@ struct HbTestEngine {
     std::vector<float> Render(const std::vector<float>& input, int frames)
     {
         std::vector<float> out(2 * static_cast<std::size_t>(frames));
-        hb_process(&state, input.empty() ? nullptr : input.data(), out.data(), frames);
+        hb_process(&state, input.data(), out.data(), frames);
         return out;
     }
 

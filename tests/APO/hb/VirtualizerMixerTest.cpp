@@ -201,12 +201,6 @@ std::vector<float> Play(CVirtualizerMixer& mixer, uint32_t channels, const std::
     return out;
 }
 
-// The engine fed directly with the frames the mixer should give it.
-std::vector<float> EngineRender(HbTestEngine& engine, const std::vector<float>& engineInput, int frames)
-{
-    return engine.Render(engineInput, frames);
-}
-
 TEST(VirtualizerMixer, StartsWithAReadyEngineAndNoChannels)
 {
     CVirtualizerMixer mixer;
@@ -229,8 +223,8 @@ TEST(VirtualizerMixer, RendersTheRearrangedFramesAndHandsThemOnInPlace)
 
     std::vector<float> engineInput(7 * frames);
     VirtualizerRearrange(0x707, input.data(), 6, engineInput.data(), 7, frames);
-    HbTestEngine engine(0, 7);
-    EXPECT_EQ(out, EngineRender(engine, engineInput, frames));
+    HbTestEngine engine(0, 7);  // fed directly with the frames the mixer should give it
+    EXPECT_EQ(out, engine.Render(engineInput, frames));
     EXPECT_EQ(next->calls, 1);
     EXPECT_EQ(next->lastChannels, 2u);
     EXPECT_EQ(next->lastFrames, frames);
