@@ -214,6 +214,32 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     return true;
 }
 
+namespace {
+
+// `text` broken at spaces into lines of at most `width` columns, each indented.
+std::string IndentedLines(const std::string& text, size_t indent, size_t width)
+{
+    std::string lines, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            lines += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty())
+        lines += std::string(indent, ' ') + line + "\n";
+    return lines;
+}
+
+}  // namespace
+
 std::string RenderUsage()
 {
     return "Usage: orvane-render [OPTIONS] IN OUT\n"
@@ -223,8 +249,7 @@ std::string RenderUsage()
            "engine period at a time, and writes OUT as a two-channel 32-bit float WAV of\n"
            "exactly as many frames as IN. With no files (or --demo) it renders a built-in\n"
            "demo to OUT, by default orvane-demo.wav: a signal that visits every loudspeaker\n"
-           "of 7.1 in turn, then a\n"
-           "stereo passage widened by the upmix decoder.\n"
+           "of 7.1 in turn, then a stereo passage widened by the upmix decoder.\n"
            "\n"
            "IN is any file libsndfile reads (WAV, WAVE_FORMAT_EXTENSIBLE, FLAC, ...). Its\n"
            "speaker layout comes from the file's channel mask; without one, 1 channel is\n"
@@ -235,7 +260,8 @@ std::string RenderUsage()
            "                          the plain stereo downmix)\n"
            "  --toggle-at S[,S...]    flip the switch at these times in seconds; each flip\n"
            "                          is a one-second crossfade\n"
-           "  --layout NAME|0xMASK    speaker layout of IN: " + LayoutNames() + "\n"
+           "  --layout NAME|0xMASK    speaker layout of IN, one of\n" +
+           IndentedLines(LayoutNames(), 26, 80) +
            "  --upmix off|movie|music|custom\n"
            "                          upmix decoder for stereo, quad and 5.1 input\n"
            "                          (default: its built-in movie settings)\n"
