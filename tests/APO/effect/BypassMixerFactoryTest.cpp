@@ -2,7 +2,7 @@
 
 #include "APO/effect/BypassMixers.h"
 #include "APO/effect/ChannelMask.h"
-#include "LogRecorder.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 

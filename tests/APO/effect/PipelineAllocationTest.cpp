@@ -1,39 +1,11 @@
 // The steady processed path must not touch the heap: every operator new of
 // this test program is counted.
 #include "APO/effect/ProcessingPipeline.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,16 +38,16 @@ TEST(PipelineAllocationTest, SteadyProcessedPathAllocatesNothing)
         // The first buffers may size the mixers' own buffers.
         for (int call = 0; call < 4; ++call)
             pipeline.Process(settings, format, 2, in, 1, &out);
-        const long before = g_allocations.load();
+        const long before = AllocationCount();
         for (int call = 0; call < 100; ++call)
             pipeline.Process(settings, format, 2, in, 1, &out);
-        EXPECT_EQ(g_allocations.load() - before, 0);
+        EXPECT_EQ(AllocationCount() - before, 0);
 
         // The count sees the pipeline: a crossfade makes its bypass and
         // fading mixers on the heap.
         settings.virtualizerEnabled = false;
         pipeline.Process(settings, format, 2, in, 1, &out);
-        EXPECT_GT(g_allocations.load() - before, 0);
+        EXPECT_GT(AllocationCount() - before, 0);
     }
 }
 

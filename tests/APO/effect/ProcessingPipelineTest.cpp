@@ -4,7 +4,7 @@
 
 #include "CaptureTestFiles.h"
 #include "FakeProcessingMixers.h"
-#include "LogRecorder.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 

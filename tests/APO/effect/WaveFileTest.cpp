@@ -1,7 +1,7 @@
 #include "APO/effect/WaveFile.h"
 
 #include "CaptureTestFiles.h"
-#include "LogRecorder.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,64 +1,16 @@
 // The mixer's heap use: nothing in steady processing, and every allocation
-// failure logged and survived. Every operator new of this test program is
-// counted, and the nothrow ones can be made to fail; LogWrite is recorded.
+// failure logged and survived.
 #include "APO/VirtualizerMixer.h"
 #include "common/log/Logger.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-long g_allocations = 0;
-int g_failNothrowIn = 0;  // the n-th following nothrow allocation fails; 0: none
-
-void* Allocate(std::size_t size) { return std::malloc(size ? size : 1); }
-void* AllocateNothrow(std::size_t size)
-{
-    ++g_allocations;
-    if (g_failNothrowIn > 0 && --g_failNothrowIn == 0)
-        return nullptr;
-    return Allocate(size);
-}
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateNothrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateNothrow(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-struct Logged {
-    int level;
-    std::string source;
-    int line;
-    const void* object;
-    std::wstring text;
-};
-std::vector<Logged> g_log;
-}  // namespace
-
-// The mixer's lines carry no arguments, so the format is the text.
-void LogWrite(int level, const char* source, int line, const void* object, const wchar_t* format,
-              ...) noexcept
-{
-    g_log.push_back({level, source, line, object, format});
-}
 
 namespace {
 
@@ -92,7 +44,7 @@ TEST(VirtualizerMixerAllocation, SteadyProcessingAllocatesNothing)
         mixer->Setup(Format(c.channels, c.mask, c.rate));
         mixer->Process(c.channels, 480, input.data(), output.data());  // sizes the engine input
 
-        const long before = g_allocations;
+        const long before = AllocationCount();
         for (int call = 0; call < 50; ++call) {
             mixer->Setup(Format(c.channels, c.mask, c.rate));
             mixer->Process(c.channels, call % 2 ? 480 : 441, input.data(), output.data());
@@ -100,7 +52,7 @@ TEST(VirtualizerMixerAllocation, SteadyProcessingAllocatesNothing)
         mixer->Reset();
         mixer->Setup(Format(c.channels, c.mask, 88200.0f));
         mixer->Process(c.channels, 480, input.data(), output.data());
-        EXPECT_EQ(g_allocations - before, 0);
+        EXPECT_EQ(AllocationCount() - before, 0);
     }
 }
 
@@ -112,30 +64,30 @@ TEST(VirtualizerMixerAllocation, MixerWithoutEngineTouchesNothing)
     } cases[] = {{1, 22}, {2, 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        g_log.clear();
-        g_failNothrowIn = c.failing;
+        ClearLoggedLines();
+        FailNothrowAllocation(c.failing);
         auto mixer = std::make_unique<CVirtualizerMixer>();
-        g_failNothrowIn = 0;
-        ASSERT_EQ(g_log.size(), 1u);
-        EXPECT_EQ(g_log[0].level, LOG_ERROR);
-        EXPECT_EQ(g_log[0].source, "VirtualizerMixer");
-        EXPECT_EQ(g_log[0].line, c.line);
-        EXPECT_EQ(g_log[0].object, mixer.get());
-        EXPECT_EQ(g_log[0].text, kNoMemory);
+        FailNothrowAllocation(0);
+        ASSERT_EQ(LoggedLines().size(), 1u);
+        EXPECT_EQ(LoggedLines()[0].level, LOG_ERROR);
+        EXPECT_EQ(LoggedLines()[0].source, "VirtualizerMixer");
+        EXPECT_EQ(LoggedLines()[0].line, c.line);
+        EXPECT_EQ(LoggedLines()[0].object, mixer.get());
+        EXPECT_EQ(LoggedLines()[0].text, kNoMemory);
 
         auto next = std::make_shared<CountingMixer>();
         mixer->AddMixer(next);
         mixer->Setup(Format(2, 0x3, 44100.0f));
         mixer->Reset();
         std::vector<float> input(2 * 480, 0.5f), output(2 * 480, 3.0f);
-        const long before = g_allocations;
+        const long before = AllocationCount();
         mixer->Process(2, 480, input.data(), output.data());
-        EXPECT_EQ(g_allocations, before);
+        EXPECT_EQ(AllocationCount(), before);
         EXPECT_EQ(next->calls, 0);
         for (float v : output)
             ASSERT_EQ(v, 3.0f);
         EXPECT_EQ(mixer->GetInputChannels(), 2u);
-        EXPECT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(LoggedLines().size(), 1u);
     }
 }
 
@@ -149,24 +101,24 @@ TEST(VirtualizerMixerAllocation, EngineInputFailureSkipsTheCallAndTheNextOneRetr
     mixer.Process(6, 480, input.data(), output.data());
     ASSERT_EQ(next->calls, 1);
 
-    g_log.clear();
+    ClearLoggedLines();
     std::fill(output.begin(), output.end(), 3.0f);
-    g_failNothrowIn = 1;
+    FailNothrowAllocation(1);
     mixer.Process(6, 960, input.data(), output.data());  // needs a larger engine input
-    g_failNothrowIn = 0;
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0].level, LOG_ERROR);
-    EXPECT_EQ(g_log[0].line, 121);
-    EXPECT_EQ(g_log[0].object, &mixer);
-    EXPECT_EQ(g_log[0].text, kNoMemory);
+    FailNothrowAllocation(0);
+    ASSERT_EQ(LoggedLines().size(), 1u);
+    EXPECT_EQ(LoggedLines()[0].level, LOG_ERROR);
+    EXPECT_EQ(LoggedLines()[0].line, 121);
+    EXPECT_EQ(LoggedLines()[0].object, &mixer);
+    EXPECT_EQ(LoggedLines()[0].text, kNoMemory);
     EXPECT_EQ(next->calls, 1);
     for (float v : output)
         ASSERT_EQ(v, 3.0f);
 
     // The old engine input is gone, so even a small call allocates again.
-    const long before = g_allocations;
+    const long before = AllocationCount();
     mixer.Process(6, 480, input.data(), output.data());
-    EXPECT_EQ(g_allocations - before, 1);
+    EXPECT_EQ(AllocationCount() - before, 1);
     EXPECT_EQ(next->calls, 2);
     EXPECT_NE(output[2], 3.0f);
 }
