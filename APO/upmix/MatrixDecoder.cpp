@@ -168,6 +168,11 @@ void MatrixDecoder::Configure(const MatrixDecoderConfig& config)
     s_.centerSpread = kCenterWidthTable[s_.centerWidth];
     s_.centerKeep = kCenterWidthTable[7 - s_.centerWidth];
     s_.outputClass = s_.outputConfig == 8 ? 7 : s_.outputConfig == 9 ? 8 : 6;
+    s_.writtenSlotCount = 0;
+    for (int16_t slot = 0; slot < SLOT_COUNT; ++slot) {
+        if (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot))
+            s_.writtenSlots[s_.writtenSlotCount++] = slot;
+    }
 
     if (s_.autobalanceOff == 1)
         s_.inputGainL = s_.inputGainR = kInputGainRest;

@@ -37,6 +37,9 @@ struct MatrixDecoderState {
     double outputGain;
     int16_t invertedMatrix;
     int16_t outputClass;  // 6 no back channels, 7 Lb only, 8 Lb and Rb
+    // The slots the output configuration writes, in slot order.
+    int16_t writtenSlots[SLOT_COUNT];
+    int16_t writtenSlotCount;
     const double* input[SLOT_COUNT];
     int16_t inputStride[SLOT_COUNT];
     double* output[SLOT_COUNT];
@@ -64,11 +67,6 @@ struct MatrixDecoderState {
     RateCoefficients rate;
     const SteeringTableSet* tables;
 
-    // Per-block scratch.
-    double frame[2 * kBlockFrames];                 // (L, R) pairs
-    double blockOutput[kBlockFrames][SLOT_COUNT];
-    double detectorL[kBlockFrames], detectorR[kBlockFrames];
-    double detectorC[kBlockFrames], detectorS[kBlockFrames];
 };
 
 class MatrixDecoder {
@@ -80,6 +78,9 @@ public:
     void Execute(const DecoderCommand& command, DecoderResult& result) noexcept;
 
     const MatrixDecoderState& State() const { return s_; }
+
+    // Whether the current configuration writes `slot`.
+    bool WritesSlot(int slot) const { return (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot)) != 0; }
 
 private:
     void Configure(const MatrixDecoderConfig& config);

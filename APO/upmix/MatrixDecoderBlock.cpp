@@ -1,8 +1,14 @@
 // The audio path of one 8-frame block: input gains, dimension rotation,
 // detectors, the audio delay, the gliding matrix, surround filters, output.
+//
+// Each stage keeps its own state and the stages meet only frame by frame, so
+// after the block's input is read they all run in one pass per frame, with
+// the carried state held in locals (two lanes where left and right, or center
+// and surround, run the same arithmetic). Every value goes through the same
+// operations in the same order as stage by stage; only the memory traffic and
+// the branching differ.
+#include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
-
-#include <cmath>
 
 namespace upmix {
 
@@ -14,159 +20,228 @@ constexpr double kMonoBackWeight = 0.51582216507231;
 constexpr double kBackWeight = 0.74989420933246;
 constexpr double kSideWeight = 0.81752303794365;
 
-void ReadInput(MatrixDecoderState& s)
+// Output pairs of the regrouped matrix weights: (L, C), (R, Ls), (Rs, none).
+constexpr int kWeightPairs = 3;
+
+// What a block carries from frame to frame, loaded from the state before the
+// block and stored after it.
+struct BlockLanes {
+    BiquadPair lowPass, emphasis;  // detector filters, (left, right)
+    Pair envLR, envCS;             // detector envelopes
+    Pair cancelLR, cancelCS;
+    // Weights of the left and right input by output pair, and their glide.
+    Pair left[kWeightPairs], right[kWeightPairs];
+    Pair leftStep[kWeightPairs], rightStep[kWeightPairs];
+    BiquadState surroundLowPass;
+    OnePolePair shelfSides, shelfBacks;  // (Ls, Rs), (Lb, Rb)
+};
+
+// Per-block constants, copied so that the output stores, which may point
+// anywhere, do not force them to be read again for every frame.
+struct BlockConstants {
+    BiquadCoefficients detectorLowPass, detectorEmphasis, surroundLowPass;
+    OnePoleCoefficients shelf;
+    double envelopeInput, envelopeKeep;
+    double backSideGain, backRearGain;
+    bool rotate, invertRight, backSteered;
+    DimensionRotation rotation;
+    int16_t outputClass;
+    int16_t surroundFilter;  // 0 none, 1 shelf, 2 low-pass
+    int16_t delay;
+};
+
+BlockConstants LoadConstants(const MatrixDecoderState& s)
+{
+    BlockConstants k;
+    k.detectorLowPass = s.rate.detectorLowPass;
+    k.detectorEmphasis = s.rate.detectorEmphasis;
+    k.surroundLowPass = s.rate.surroundLowPass;
+    k.shelf = s.rate.shelf;
+    k.envelopeInput = s.rate.envelopeInput;
+    k.envelopeKeep = s.rate.envelopeKeep;
+    k.backSideGain = s.backSideGain;
+    k.backRearGain = s.backRearGain;
+    k.rotate = s.dimensionIndex != kNeutralDimensionIndex;
+    k.rotation = kDimensionTable[s.dimensionIndex];
+    k.invertRight = s.rearPolarity == 1;
+    k.backSteered = s.backAmount > 0.0;
+    k.outputClass = s.outputClass;
+    // The shelf stays off while panorama is on.
+    k.surroundFilter = s.surroundFilter == 1 && s.panorama != 0 ? int16_t{0} : s.surroundFilter;
+    k.delay = s.rate.delay;
+    return k;
+}
+
+BlockLanes LoadLanes(const MatrixDecoderState& s)
+{
+    BlockLanes b;
+    b.lowPass = JoinBiquads(s.leftLowPass, s.rightLowPass);
+    b.emphasis = JoinBiquads(s.leftEmphasis, s.rightEmphasis);
+    b.envLR = Pair{s.envL, s.envR};
+    b.envCS = Pair{s.envC, s.envS};
+    b.cancelLR = Pair{s.cancelL, s.cancelR};
+    b.cancelCS = Pair{s.cancelC, s.cancelS};
+    // The unused lane glides from 0 by 0 and stays 0.
+    const auto regroup = [](const double* v, Pair* left, Pair* right) {
+        left[0] = Pair{v[0], v[2]};
+        right[0] = Pair{v[1], v[3]};
+        left[1] = Pair{v[4], v[6]};
+        right[1] = Pair{v[5], v[7]};
+        left[2] = Pair{v[8], 0.0};
+        right[2] = Pair{v[9], 0.0};
+    };
+    regroup(s.coef, b.left, b.right);
+    regroup(s.coefStep, b.leftStep, b.rightStep);
+    b.surroundLowPass = s.surroundLowPass;
+    b.shelfSides = JoinOnePoles(s.shelf[0], s.shelf[1]);
+    b.shelfBacks = JoinOnePoles(s.shelf[2], s.shelf[3]);
+    return b;
+}
+
+// Only what changes within a block goes back.
+void StoreLanes(const BlockLanes& b, MatrixDecoderState& s)
+{
+    SplitBiquads(b.lowPass, s.leftLowPass, s.rightLowPass);
+    SplitBiquads(b.emphasis, s.leftEmphasis, s.rightEmphasis);
+    s.envL = b.envLR[0];
+    s.envR = b.envLR[1];
+    s.envC = b.envCS[0];
+    s.envS = b.envCS[1];
+    const double coef[kCoefCount] = {b.left[0][0], b.right[0][0], b.left[0][1], b.right[0][1], b.left[1][0],
+                                     b.right[1][0], b.left[1][1], b.right[1][1], b.left[2][0], b.right[2][0]};
+    for (int i = 0; i < kCoefCount; ++i)
+        s.coef[i] = coef[i];
+    s.surroundLowPass = b.surroundLowPass;
+    SplitOnePoles(b.shelfSides, s.shelf[0], s.shelf[1]);
+    SplitOnePoles(b.shelfBacks, s.shelf[2], s.shelf[3]);
+}
+
+// The whole block is read before anything is written: input and output may
+// be the same memory.
+void ReadInput(MatrixDecoderState& s, double (&frame)[2 * kBlockFrames])
 {
     for (int k = 0; k < kBlockFrames; ++k) {
-        s.frame[2 * k] = Saturate(*s.input[SLOT_L] * s.inputGainL);
-        s.frame[2 * k + 1] = Saturate(*s.input[SLOT_R] * s.inputGainR);
+        frame[2 * k] = Saturate(*s.input[SLOT_L] * s.inputGainL);
+        frame[2 * k + 1] = Saturate(*s.input[SLOT_R] * s.inputGainR);
         s.input[SLOT_L] += s.inputStride[SLOT_L];
         s.input[SLOT_R] += s.inputStride[SLOT_R];
     }
 }
 
-void RotateAndCopyForDetectors(MatrixDecoderState& s)
-{
-    if (s.dimensionIndex != kNeutralDimensionIndex) {
-        const DimensionRotation& rot = kDimensionTable[s.dimensionIndex];
-        for (int k = 0; k < kBlockFrames; ++k) {
-            const double l = s.frame[2 * k];
-            const double r = s.frame[2 * k + 1];
-            s.frame[2 * k] = Saturate(rot.c * l + rot.s * r);
-            s.frame[2 * k + 1] = Saturate(rot.c * r + rot.s * l);
-        }
-    }
-    for (int k = 0; k < kBlockFrames; ++k) {
-        s.detectorL[k] = s.frame[2 * k];
-        s.detectorR[k] = s.frame[2 * k + 1];
-    }
-}
-
-// Each of the four filters runs over the block in order with its own state;
-// the independent left and right chains are interleaved for speed only.
-void FilterDetectorInputs(MatrixDecoderState& s)
-{
-    for (int k = 0; k < kBlockFrames; ++k) {
-        s.detectorL[k] = RunBiquad(s.rate.detectorLowPass, s.leftLowPass, s.detectorL[k]);
-        s.detectorR[k] = RunBiquad(s.rate.detectorLowPass, s.rightLowPass, s.detectorR[k]);
-    }
-    for (int k = 0; k < kBlockFrames; ++k) {
-        s.detectorL[k] = RunBiquad(s.rate.detectorEmphasis, s.leftEmphasis, s.detectorL[k]);
-        s.detectorR[k] = RunBiquad(s.rate.detectorEmphasis, s.rightEmphasis, s.detectorR[k]);
-    }
-}
-
 // The detectors measure what the current steering leaves over.
-void Detect(MatrixDecoderState& s)
+void Detect(const BlockConstants& k, BlockLanes& b, Pair x)
 {
-    const double in = s.rate.envelopeInput;
-    const double keep = s.rate.envelopeKeep;
-    for (int k = 0; k < kBlockFrames; ++k) {
-        const double l = s.detectorL[k];
-        const double r = s.detectorR[k];
-        s.detectorC[k] = Saturate(0.5 * l + 0.5 * r);
-        s.detectorS[k] = Saturate(0.5 * r - 0.5 * l);
-        const double lc = Saturate(l - l * s.cancelL);
-        const double rc = Saturate(r - r * s.cancelR);
-        const double cc = Saturate(s.detectorC[k] - s.detectorC[k] * s.cancelC);
-        const double sc = Saturate(s.detectorS[k] - s.detectorS[k] * s.cancelS);
-        s.envL = Saturate(in * std::fabs(lc) + keep * s.envL);
-        s.envR = Saturate(in * std::fabs(rc) + keep * s.envR);
-        s.envC = Saturate(in * std::fabs(cc) + keep * s.envC);
-        s.envS = Saturate(in * std::fabs(sc) + keep * s.envS);
-    }
+    const Pair lr = RunBiquadPair(k.detectorEmphasis, b.emphasis, RunBiquadPair(k.detectorLowPass, b.lowPass, x));
+    // C = 0.5 l + 0.5 r and S = 0.5 r - 0.5 l, the subtraction as adding the
+    // negated term, which is the same operation. Both lie within [-1, 1]
+    // because l and r do, so their saturation never acts and is left out.
+    const Pair half = 0.5 * lr;
+    const Pair cs = half + Pair{half[1], -half[0]};
+    const Pair lrLeft = SaturatePair(lr - lr * b.cancelLR);
+    const Pair csLeft = SaturatePair(cs - cs * b.cancelCS);
+    b.envLR = SaturatePair(k.envelopeInput * AbsPair(lrLeft) + k.envelopeKeep * b.envLR);
+    b.envCS = SaturatePair(k.envelopeInput * AbsPair(csLeft) + k.envelopeKeep * b.envCS);
 }
 
-// The audio reaches the matrix 5 ms after the detectors saw it.
-void DelayAudio(MatrixDecoderState& s)
+// The audio reaches the matrix 5 ms after the detectors saw it. The ring
+// holds (L, R) pairs at even positions: every rate's delay is a whole number
+// of frames.
+Pair DelayAudio(MatrixDecoderState& s, int16_t delay, Pair x)
 {
     constexpr int kWrap = kDelayRingSize - 1;
-    for (double& v : s.frame) {
-        s.delayRing[(s.delayPos + s.rate.delay) & kWrap] = v;
-        v = s.delayRing[s.delayPos];
-        s.delayPos = static_cast<int16_t>((s.delayPos + 1) & kWrap);
-    }
+    StorePair(&s.delayRing[(s.delayPos + delay) & kWrap], x);
+    const Pair y = LoadPair(&s.delayRing[s.delayPos]);
+    s.delayPos = static_cast<int16_t>((s.delayPos + 2) & kWrap);
+    return y;
 }
 
-void ApplyMatrix(MatrixDecoderState& s)
+// The block's outputs by slot, so that each slot's frames are written in one
+// run with its pointer in a register. Only the order of stores into
+// different slots changes, which no caller can see.
+using BlockOutput = double[SLOT_COUNT][kBlockFrames];
+
+void ApplyMatrix(const BlockConstants& k, BlockLanes& b, Pair x, BlockOutput& out, int n)
 {
-    double* const c = s.coef;
-    const bool invertRight = s.rearPolarity == 1;
-    for (int k = 0; k < kBlockFrames; ++k) {
-        const double l = s.frame[2 * k];
-        const double r = s.frame[2 * k + 1];
-        double* const out = s.blockOutput[k];
-        out[SLOT_L] = Saturate(2.0 * (l * c[0] + r * c[1]));
-        out[SLOT_C] = Saturate(2.0 * (l * c[2] + r * c[3]));
-        out[SLOT_R] = Saturate(2.0 * (l * c[4] + r * c[5]));
-        out[SLOT_LFE] = 0.0;
-        double e = l * c[6] + r * c[7];
-        double f = l * c[8] + r * c[9];
-        if (s.outputClass == 6) {
-            out[SLOT_LS] = Saturate(2.0 * e);
-            out[SLOT_RS] = Saturate(invertRight ? -2.0 * f : 2.0 * f);
-            out[SLOT_LB] = out[SLOT_RB] = 0.0;
+    const Pair l = Both(x[0]);
+    const Pair r = Both(x[1]);
+    const Pair lc = l * b.left[0] + r * b.right[0];
+    const Pair re = l * b.left[1] + r * b.right[1];
+    const double fSum = (l * b.left[2] + r * b.right[2])[0];
+    const Pair fronts = SaturatePair(2.0 * lc);
+    out[SLOT_L][n] = fronts[0];
+    out[SLOT_C][n] = fronts[1];
+    out[SLOT_R][n] = Saturate(2.0 * re[0]);
+    out[SLOT_LFE][n] = 0.0;
+    double e = re[1];
+    double f = fSum;
+    if (k.outputClass == 6) {
+        out[SLOT_LS][n] = Saturate(2.0 * e);
+        out[SLOT_RS][n] = Saturate(k.invertRight ? -2.0 * f : 2.0 * f);
+        out[SLOT_LB][n] = out[SLOT_RB][n] = 0.0;
+    } else {
+        Pair sides;
+        Pair backs;
+        if (k.outputClass == 7) {
+            backs = Pair{kMonoBackWeight * (e - f), 0.0};
+            sides = Pair{e, k.invertRight ? -f : f};
         } else {
-            double u;
-            double t;
-            if (s.outputClass == 7) {
-                u = kMonoBackWeight * (e - f);
-                if (invertRight)
-                    f = -f;
-                t = 0.0;
-            } else {
-                if (invertRight)
-                    f = -f;
-                u = kBackWeight * e;
-                t = kBackWeight * f;
-                e = kSideWeight * e;
-                f = kSideWeight * f;
-            }
-            if (s.backAmount > 0.0) {
-                e *= s.backSideGain;
-                f *= s.backSideGain;
-                u *= s.backRearGain;
-                t *= s.backRearGain;
-            }
-            out[SLOT_LS] = Saturate(2.0 * e);
-            out[SLOT_RS] = Saturate(2.0 * f);
-            out[SLOT_LB] = Saturate(2.0 * u);
-            out[SLOT_RB] = Saturate(2.0 * t);
+            sides = Pair{e, k.invertRight ? -f : f};
+            backs = kBackWeight * sides;
+            sides = kSideWeight * sides;
         }
-        for (int i = 0; i < kCoefCount; ++i)
-            c[i] = Saturate(c[i] + s.coefStep[i]);
+        if (k.backSteered) {
+            sides *= k.backSideGain;
+            backs *= k.backRearGain;
+        }
+        const Pair sideOut = SaturatePair(2.0 * sides);
+        const Pair backOut = SaturatePair(2.0 * backs);
+        out[SLOT_LS][n] = sideOut[0];
+        out[SLOT_RS][n] = sideOut[1];
+        out[SLOT_LB][n] = backOut[0];
+        out[SLOT_RB][n] = backOut[1];
+    }
+    // Written out so that the weights stay in registers.
+    b.left[0] = SaturatePair(b.left[0] + b.leftStep[0]);
+    b.left[1] = SaturatePair(b.left[1] + b.leftStep[1]);
+    b.left[2] = SaturatePair(b.left[2] + b.leftStep[2]);
+    b.right[0] = SaturatePair(b.right[0] + b.rightStep[0]);
+    b.right[1] = SaturatePair(b.right[1] + b.rightStep[1]);
+    b.right[2] = SaturatePair(b.right[2] + b.rightStep[2]);
+}
+
+void FilterSurrounds(const BlockConstants& k, BlockLanes& b, BlockOutput& out, int n)
+{
+    if (k.surroundFilter == 2) {
+        out[SLOT_LS][n] = RunBiquad(k.surroundLowPass, b.surroundLowPass, out[SLOT_LS][n]);
+        out[SLOT_RS][n] = out[SLOT_LS][n];
+        if (k.outputClass >= 7)
+            out[SLOT_LB][n] = 0.0;
+        if (k.outputClass == 8)
+            out[SLOT_RB][n] = 0.0;
+    } else if (k.surroundFilter == 1) {
+        const Pair sides = RunOnePolePair(k.shelf, b.shelfSides, Pair{out[SLOT_LS][n], out[SLOT_RS][n]});
+        const Pair backs = RunOnePolePair(k.shelf, b.shelfBacks, Pair{out[SLOT_LB][n], out[SLOT_RB][n]});
+        out[SLOT_LS][n] = sides[0];
+        out[SLOT_RS][n] = sides[1];
+        out[SLOT_LB][n] = backs[0];
+        out[SLOT_RB][n] = backs[1];
     }
 }
 
-void FilterSurrounds(MatrixDecoderState& s)
+void WriteOutput(MatrixDecoderState& s, const BlockOutput& block)
 {
-    if (s.surroundFilter == 2) {
-        for (auto& out : s.blockOutput) {
-            out[SLOT_LS] = RunBiquad(s.rate.surroundLowPass, s.surroundLowPass, out[SLOT_LS]);
-            out[SLOT_RS] = out[SLOT_LS];
-            if (s.outputClass >= 7)
-                out[SLOT_LB] = 0.0;
-            if (s.outputClass == 8)
-                out[SLOT_RB] = 0.0;
+    const Pair gain = Both(s.outputGain);
+    for (int i = 0; i < s.writtenSlotCount; ++i) {
+        const int slot = s.writtenSlots[i];
+        double* p = s.output[slot];
+        const int stride = s.outputStride[slot];
+        for (int n = 0; n < kBlockFrames; n += 2) {
+            const Pair v = SaturatePair(gain * LoadPair(&block[slot][n]));
+            p[0] = v[0];
+            p[stride] = v[1];
+            p += 2 * stride;
         }
-    } else if (s.surroundFilter == 1 && s.panorama == 0) {
-        constexpr int kShelfSlots[4] = {SLOT_LS, SLOT_RS, SLOT_LB, SLOT_RB};
-        for (auto& out : s.blockOutput) {
-            for (int i = 0; i < 4; ++i)
-                out[kShelfSlots[i]] = RunOnePole(s.rate.shelf, s.shelf[i], out[kShelfSlots[i]]);
-        }
-    }
-}
-
-void WriteOutput(MatrixDecoderState& s)
-{
-    const uint16_t layout = kOutputLayoutWords[s.outputConfig];
-    for (const auto& out : s.blockOutput) {
-        for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-            if (layout & (0x8000u >> slot)) {
-                *s.output[slot] = Saturate(s.outputGain * out[slot]);
-                s.output[slot] += s.outputStride[slot];
-            }
-        }
+        s.output[slot] = p;
     }
 }
 
@@ -174,14 +249,25 @@ void WriteOutput(MatrixDecoderState& s)
 
 void MatrixDecoder::ProcessBlock()
 {
-    ReadInput(s_);
-    RotateAndCopyForDetectors(s_);
-    FilterDetectorInputs(s_);
-    Detect(s_);
-    DelayAudio(s_);
-    ApplyMatrix(s_);
-    FilterSurrounds(s_);
-    WriteOutput(s_);
+    MatrixDecoderState& s = s_;
+    double frame[2 * kBlockFrames];
+    ReadInput(s, frame);
+
+    const BlockConstants k = LoadConstants(s);
+    BlockLanes b = LoadLanes(s);
+    BlockOutput block;
+    for (int n = 0; n < kBlockFrames; ++n) {
+        Pair x = LoadPair(&frame[2 * n]);
+        if (k.rotate)
+            x = SaturatePair(k.rotation.c * x + k.rotation.s * Pair{x[1], x[0]});
+        Detect(k, b, x);
+        x = DelayAudio(s, k.delay, x);
+
+        ApplyMatrix(k, b, x, block, n);
+        FilterSurrounds(k, b, block, n);
+    }
+    StoreLanes(b, s);
+    WriteOutput(s, block);
 }
 
 }  // namespace upmix
