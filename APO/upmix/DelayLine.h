@@ -29,6 +29,9 @@ public:
         return y;
     }
 
+    // Real-time. Process() over `count` samples `stride` apart, in place.
+    void Run(double* samples, uint32_t count, uint32_t stride);
+
 private:
     double storage_[kCapacity] = {};
     uint32_t read_ = 0;

@@ -1,6 +1,8 @@
 #include "APO/upmix/UpmixMixer.h"
 
 #include "APO/effect/ChannelMask.h"
+#include "APO/effect/FiniteSample.h"
+#include "APO/upmix/Lanes.h"
 #include "APO/upmix/UpmixWord.h"
 #include "common/log/Logger.h"
 
@@ -183,19 +185,48 @@ void CUpmixMixer::Process(uint32_t channels, uint32_t frameCount, const float* i
     } while (done < frameCount);
 }
 
-// Frame `frame` of the carried frames followed by the input.
-void CUpmixMixer::Gather(uint32_t frame, const float* input, uint32_t channels, const Route& route,
-                         float (&values)[kCarriedValues]) const
+// The carried frames, then the input: the pair goes to its decoder input
+// positions, the fronts that pass around the decoder to alignedFronts_.
+// Nothing else is set: the decoder writes the other positions or
+// ClearUnwrittenSlots clears them.
+void CUpmixMixer::LoadDecoderInput(const Route& route, uint32_t channels, const float* input, uint32_t frames)
 {
-    if (frame < carriedFrames_) {
-        std::memcpy(values, carried_[frame], sizeof(values));
-        return;
+    const uint32_t carried = carriedFrames_ < frames ? carriedFrames_ : frames;
+    for (uint32_t k = 0; k < carried; ++k) {
+        double* const w = work_ + static_cast<size_t>(k) * kOutputChannels;
+        w[POS_FL] = carried_[k][0];
+        w[POS_FR] = carried_[k][1];
+        for (uint32_t i = 0; i < route.fronts; ++i)
+            alignedFronts_[k][i] = carried_[k][2 + i];
     }
-    const float* const src = input + static_cast<size_t>(frame - carriedFrames_) * channels;
-    values[0] = src[route.first];
-    values[1] = src[route.second];
+    const float* src = input;
+    for (uint32_t k = carried; k < frames; ++k, src += channels) {
+        double* const w = work_ + static_cast<size_t>(k) * kOutputChannels;
+        w[POS_FL] = FiniteOrZero(src[route.first]);
+        w[POS_FR] = FiniteOrZero(src[route.second]);
+        for (uint32_t i = 0; i < route.fronts; ++i)
+            alignedFronts_[k][i] = FiniteOrZero(src[i]);
+    }
     for (uint32_t i = 0; i < route.fronts; ++i)
-        values[2 + i] = src[i];
+        alignmentDelays_[i].Run(&alignedFronts_[0][i], frames, 4);
+}
+
+// Frames short of a whole block wait for the next call. Until a block is
+// complete the carried frames stay where they are; once one is, every frame
+// left over comes from the input.
+void CUpmixMixer::CarryRest(const Route& route, uint32_t channels, const float* input, uint32_t decoded,
+                            uint32_t available)
+{
+    const uint32_t first = decoded > carriedFrames_ ? decoded : carriedFrames_;
+    for (uint32_t frame = first; frame < available; ++frame) {
+        const float* const src = input + static_cast<size_t>(frame - carriedFrames_) * channels;
+        float* const values = carried_[frame - decoded];
+        values[0] = FiniteOrZero(src[route.first]);
+        values[1] = FiniteOrZero(src[route.second]);
+        for (uint32_t i = 0; i < route.fronts; ++i)
+            values[2 + i] = FiniteOrZero(src[i]);
+    }
+    carriedFrames_ = available - decoded;
 }
 
 void CUpmixMixer::DecodePart(const Route& route, uint32_t channels, const float* input, uint32_t frames)
@@ -203,42 +234,36 @@ void CUpmixMixer::DecodePart(const Route& route, uint32_t channels, const float*
     const uint32_t available = carriedFrames_ + frames;
     const uint32_t decoded = available - available % kBlockFrames;  // at most kMaxPartFrames
 
-    for (uint32_t k = 0; k < decoded; ++k) {
-        float values[kCarriedValues];
-        Gather(k, input, channels, route, values);
-        double* const w = work_ + static_cast<size_t>(k) * kOutputChannels;
-        w[0] = values[0];
-        w[1] = values[1];
-        for (uint32_t p = 2; p < kOutputChannels; ++p)
-            w[p] = 0.0;
-        for (uint32_t i = 0; i < route.fronts; ++i)
-            alignedFronts_[k][i] = alignmentDelays_[i].Process(values[2 + i]);
-    }
-
+    LoadDecoderInput(route, channels, input, decoded);
     config_.blockCount = static_cast<int16_t>(decoded / kBlockFrames);
     DecoderResult result;
     decoder_.Execute(command_, result);
+    ClearUnwrittenSlots(decoded);
 
     if (UpmixDecodingMode(settingsWord_) == kMovieMode) {
-        for (uint32_t k = 0; k < decoded; ++k) {
-            double* const w = work_ + static_cast<size_t>(k) * kOutputChannels;
-            for (uint32_t i = 0; i < 4; ++i)
-                w[POS_BL + i] = surroundDelays_[i].Process(w[POS_BL + i]);
-        }
+        for (uint32_t i = 0; i < 4; ++i)
+            surroundDelays_[i].Run(work_ + POS_BL + i, decoded, kOutputChannels);
     }
     if (route.fronts != 0)
         PlaceMultichannel(route, decoded);
-
-    float* const out = output_ + static_cast<size_t>(waitingFrames_) * kOutputChannels;
-    for (uint32_t i = 0; i < decoded * kOutputChannels; ++i)
-        out[i] = static_cast<float>(work_[i]);
+    ConvertToFloats(work_, output_ + static_cast<size_t>(waitingFrames_) * kOutputChannels,
+                    static_cast<size_t>(decoded) * kOutputChannels);
     waitingFrames_ += decoded;
 
-    // Gather reads carried frames from the front, so shifting them down is safe.
-    const uint32_t left = available - decoded;
-    for (uint32_t j = 0; j < left; ++j)
-        Gather(decoded + j, input, channels, route, carried_[j]);
-    carriedFrames_ = left;
+    CarryRest(route, channels, input, decoded, available);
+}
+
+// Positions the decoder does not write in this configuration are silent,
+// apart from the pair's own, which keep the input.
+void CUpmixMixer::ClearUnwrittenSlots(uint32_t frames)
+{
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        const uint32_t position = kSlotPositions[slot];
+        if (position == POS_FL || position == POS_FR || decoder_.WritesSlot(slot))
+            continue;
+        for (uint32_t k = 0; k < frames; ++k)
+            work_[static_cast<size_t>(k) * kOutputChannels + position] = 0.0;
+    }
 }
 
 // The decoded rear pair becomes the side (its left and right) and back (its

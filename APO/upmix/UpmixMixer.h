@@ -66,9 +66,10 @@ private:
     bool Ready() const { return configured_ && work_ != nullptr && output_ != nullptr; }
     bool ChooseRoute(uint32_t channels, Route& route) const;
     void Restart();
-    void Gather(uint32_t frame, const float* input, uint32_t channels, const Route& route,
-                float (&values)[kCarriedValues]) const;
+    void LoadDecoderInput(const Route& route, uint32_t channels, const float* input, uint32_t frames);
+    void CarryRest(const Route& route, uint32_t channels, const float* input, uint32_t decoded, uint32_t available);
     void DecodePart(const Route& route, uint32_t channels, const float* input, uint32_t frames);
+    void ClearUnwrittenSlots(uint32_t frames);
     void PlaceMultichannel(const Route& route, uint32_t frames);
     void HandOn(uint32_t frames, float* output);
 

@@ -328,6 +328,51 @@ TEST(UpmixMixerProcess, LeavesTheInputUntouched)
     EXPECT_EQ(in, copy);
 }
 
+// A NaN or an infinity plays as 0, wherever it arrives (the decoded pair or
+// a front that passes around the decoder, in a full block or among frames
+// carried to the next call): what follows decodes exactly as after a 0.
+TEST(UpmixMixerProcess, NonFiniteSamplesPlayAsZero)
+{
+    struct Case {
+        const char* name;
+        uint32_t channels, mask, channel;
+        size_t frame;
+    };
+    const Case cases[] = {
+        {"stereo left", 2, 0x3, 0, 100},
+        {"stereo right, carried", 2, 0x3, 1, 478},
+        {"5.1 rear left", 6, 0x3F, 4, 100},
+        {"5.1 front left", 6, 0x3F, 0, 100},
+        {"5.1 center, carried", 6, 0x3F, 2, 1918},
+    };
+    const float kNonFinite[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY};
+    for (const Case& c : cases) {
+        const auto play = [&c](float value) {
+            Rig rig;
+            rig.mixer->Setup(Format(c.channels, c.mask), kMusicWord);
+            auto noise = std::make_shared<Noise>(31);
+            rig.Play(c.channels, 4800, 479, [&, noise](size_t k, float* f) {
+                for (uint32_t ch = 0; ch < c.channels; ++ch)
+                    f[ch] = static_cast<float>(0.4 * noise->Next());
+                if (k == c.frame)
+                    f[c.channel] = value;
+            });
+            return rig;
+        };
+        const Rig reference = play(0.0f);
+        for (float bad : kNonFinite) {
+            const Rig rig = play(bad);
+            ASSERT_EQ(rig.capture->Frames(), reference.capture->Frames());
+            for (size_t k = 0; k < rig.capture->Frames(); ++k) {
+                for (int p = 0; p < 8; ++p)
+                    ASSERT_EQ(rig.capture->At(k, p), reference.capture->At(k, p)) << c.name << " " << bad << " " << k;
+            }
+        }
+        // And the reference itself is decoded sound, not silence.
+        EXPECT_GT(reference.capture->Rms(0, 4000, 4800), 0.01) << c.name;
+    }
+}
+
 TEST(UpmixMixerChain, AppendsAtTheEndAndReportsItsChannels)
 {
     CUpmixMixer m;
