@@ -1,5 +1,6 @@
 #include "APO/VirtualizerMixer.h"
 
+#include "APO/effect/FiniteSample.h"
 #include "common/log/Logger.h"
 
 #include <climits>
@@ -71,15 +72,7 @@ const Layout* FindLayout(uint32_t mask)
 }
 
 // A not-a-number or an infinity would circulate in the reverberation lines
-// until the next reset, so it enters the engine as silence. The exponent test
-// needs no library call and means the same in every build.
-inline float FiniteOrZero(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
-}
-
+// until the next reset, so it enters the engine as silence.
 inline float Sample(const float* frame, int8_t position, uint32_t channels)
 {
     return static_cast<uint32_t>(position) < channels ? FiniteOrZero(frame[position]) : 0.0f;
