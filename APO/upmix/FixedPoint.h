@@ -3,6 +3,9 @@
 // exp2 and log2 so that the real-time path calls no library transcendental.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 namespace upmix {
 
 // Largest value of a signed 16-bit fraction.
@@ -21,6 +24,24 @@ inline double Saturate(double x)
     return x;
 }
 
+// x times 2 to the power n (|n| < 1000), exactly for normal x and results:
+// the same value as n repeated doublings or halvings.
+inline double TimesPowerOfTwo(double x, int n)
+{
+    const uint64_t bits = static_cast<uint64_t>(1023 + n) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return x * scale;
+}
+
+// The binary exponent of a positive normal x: x = m 2^e with m in [1, 2).
+inline int BinaryExponent(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+}
+
 // About 2 to the power 16x for x in (-1, 0): the steering gains.
 inline double Exp2Scaled(double x)
 {
@@ -33,9 +54,8 @@ inline double Exp2Scaled(double x)
     if (halvings + y >= 0.0)
         --halvings;
     const double r = halvings + y;  // in [-1, 0)
-    double p = 0.6715729 * r + 0.999969 + 0.1715729 * r * r;
-    for (int i = 0; i < halvings; ++i)
-        p *= 0.5;
+    // p lies within [0.49, 1], so the halvings (at most 15) are exact.
+    const double p = TimesPowerOfTwo(0.6715729 * r + 0.999969 + 0.1715729 * r * r, -halvings);
     if (p > 1.0)
         return kFractionMax;
     if (p < -1.0)
@@ -50,11 +70,11 @@ inline double Log2Scaled(double x)
         return 0.0;
     if (x <= kFractionMin)
         return -1.0;
-    int doublings = 0;
-    while (x < 0.5) {
-        x *= 2.0;
-        ++doublings;
-    }
+    // Doubled into [0.5, 1): exact, x being normal here (or NaN, which
+    // passes undoubled).
+    const int exponent = BinaryExponent(x);
+    const int doublings = exponent < -1 ? -1 - exponent : 0;
+    x = TimesPowerOfTwo(x, doublings);
     const double p = 0.25 * (0.99642469 * x + (-0.6654749) + (-0.3309498) * x * x) - 0.0625 * doublings;
     if (p > 1.0)
         return kFractionMax;

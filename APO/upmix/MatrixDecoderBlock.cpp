@@ -10,6 +10,8 @@
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
+#include <cmath>
+
 namespace upmix {
 
 namespace {
@@ -44,6 +46,8 @@ struct BlockConstants {
     double envelopeInput, envelopeKeep;
     double backSideGain, backRearGain;
     bool rotate, invertRight, backSteered;
+    // Whether a saturation can act at all this block (see below).
+    bool cancelsSaturate, weightsSaturate;
     DimensionRotation rotation;
     int16_t outputClass;
     int16_t surroundFilter;  // 0 none, 1 shelf, 2 low-pass
@@ -69,6 +73,20 @@ BlockConstants LoadConstants(const MatrixDecoderState& s)
     // The shelf stays off while panorama is on.
     k.surroundFilter = s.surroundFilter == 1 && s.panorama != 0 ? int16_t{0} : s.surroundFilter;
     k.delay = s.rate.delay;
+
+    // l - l c, with l within [-1, 1] and c within [0, 1], lies between 0 and
+    // l, so its saturation acts only for a gain outside [0, 1].
+    const auto withinUnit = [](double c) { return c >= 0.0 && c <= 1.0; };
+    k.cancelsSaturate =
+        !(withinUnit(s.cancelL) && withinUnit(s.cancelR) && withinUnit(s.cancelC) && withinUnit(s.cancelS));
+    // A weight gliding by its step for the block's frames stays within
+    // |weight| + frames |step|; with that well inside 1 (the margin covers
+    // rounding many times over) its saturation never acts.
+    k.weightsSaturate = false;
+    for (int i = 0; i < kCoefCount; ++i) {
+        if (std::fabs(s.coef[i]) + kBlockFrames * std::fabs(s.coefStep[i]) > 0.99)
+            k.weightsSaturate = true;
+    }
     return k;
 }
 
@@ -118,11 +136,11 @@ void StoreLanes(const BlockLanes& b, MatrixDecoderState& s)
 
 // The whole block is read before anything is written: input and output may
 // be the same memory.
-void ReadInput(MatrixDecoderState& s, double (&frame)[2 * kBlockFrames])
+void ReadInput(MatrixDecoderState& s, Pair (&frame)[kBlockFrames])
 {
-    for (int k = 0; k < kBlockFrames; ++k) {
-        frame[2 * k] = Saturate(*s.input[SLOT_L] * s.inputGainL);
-        frame[2 * k + 1] = Saturate(*s.input[SLOT_R] * s.inputGainR);
+    const Pair gain{s.inputGainL, s.inputGainR};
+    for (Pair& x : frame) {
+        x = SaturatePair(Pair{*s.input[SLOT_L], *s.input[SLOT_R]} * gain);
         s.input[SLOT_L] += s.inputStride[SLOT_L];
         s.input[SLOT_R] += s.inputStride[SLOT_R];
     }
@@ -137,8 +155,12 @@ void Detect(const BlockConstants& k, BlockLanes& b, Pair x)
     // because l and r do, so their saturation never acts and is left out.
     const Pair half = 0.5 * lr;
     const Pair cs = half + Pair{half[1], -half[0]};
-    const Pair lrLeft = SaturatePair(lr - lr * b.cancelLR);
-    const Pair csLeft = SaturatePair(cs - cs * b.cancelCS);
+    Pair lrLeft = lr - lr * b.cancelLR;
+    Pair csLeft = cs - cs * b.cancelCS;
+    if (k.cancelsSaturate) {
+        lrLeft = SaturatePair(lrLeft);
+        csLeft = SaturatePair(csLeft);
+    }
     b.envLR = SaturatePair(k.envelopeInput * AbsPair(lrLeft) + k.envelopeKeep * b.envLR);
     b.envCS = SaturatePair(k.envelopeInput * AbsPair(csLeft) + k.envelopeKeep * b.envCS);
 }
@@ -201,12 +223,18 @@ void ApplyMatrix(const BlockConstants& k, BlockLanes& b, Pair x, BlockOutput& ou
         out[SLOT_RB][n] = backOut[1];
     }
     // Written out so that the weights stay in registers.
-    b.left[0] = SaturatePair(b.left[0] + b.leftStep[0]);
-    b.left[1] = SaturatePair(b.left[1] + b.leftStep[1]);
-    b.left[2] = SaturatePair(b.left[2] + b.leftStep[2]);
-    b.right[0] = SaturatePair(b.right[0] + b.rightStep[0]);
-    b.right[1] = SaturatePair(b.right[1] + b.rightStep[1]);
-    b.right[2] = SaturatePair(b.right[2] + b.rightStep[2]);
+    b.left[0] += b.leftStep[0];
+    b.left[1] += b.leftStep[1];
+    b.left[2] += b.leftStep[2];
+    b.right[0] += b.rightStep[0];
+    b.right[1] += b.rightStep[1];
+    b.right[2] += b.rightStep[2];
+    if (k.weightsSaturate) {
+        for (int i = 0; i < kWeightPairs; ++i) {
+            b.left[i] = SaturatePair(b.left[i]);
+            b.right[i] = SaturatePair(b.right[i]);
+        }
+    }
 }
 
 void FilterSurrounds(const BlockConstants& k, BlockLanes& b, BlockOutput& out, int n)
@@ -228,21 +256,30 @@ void FilterSurrounds(const BlockConstants& k, BlockLanes& b, BlockOutput& out, i
     }
 }
 
-void WriteOutput(MatrixDecoderState& s, const BlockOutput& block)
+template <bool kSaturate>
+void WriteSlots(MatrixDecoderState& s, const BlockOutput& block)
 {
-    const Pair gain = Both(s.outputGain);
+    const double gain = s.outputGain;
     for (int i = 0; i < s.writtenSlotCount; ++i) {
         const int slot = s.writtenSlots[i];
         double* p = s.output[slot];
         const int stride = s.outputStride[slot];
-        for (int n = 0; n < kBlockFrames; n += 2) {
-            const Pair v = SaturatePair(gain * LoadPair(&block[slot][n]));
-            p[0] = v[0];
-            p[stride] = v[1];
-            p += 2 * stride;
+        for (const double v : block[slot]) {
+            *p = kSaturate ? Saturate(gain * v) : gain * v;
+            p += stride;
         }
         s.output[slot] = p;
     }
+}
+
+// Every output lies within [-1, 1], so with a gain of at most 1 their
+// products never saturate.
+void WriteOutput(MatrixDecoderState& s, const BlockOutput& block)
+{
+    if (s.outputGain >= -1.0 && s.outputGain <= 1.0)
+        WriteSlots<false>(s, block);
+    else
+        WriteSlots<true>(s, block);
 }
 
 }  // namespace
@@ -250,14 +287,14 @@ void WriteOutput(MatrixDecoderState& s, const BlockOutput& block)
 void MatrixDecoder::ProcessBlock()
 {
     MatrixDecoderState& s = s_;
-    double frame[2 * kBlockFrames];
+    Pair frame[kBlockFrames];
     ReadInput(s, frame);
 
     const BlockConstants k = LoadConstants(s);
     BlockLanes b = LoadLanes(s);
     BlockOutput block;
     for (int n = 0; n < kBlockFrames; ++n) {
-        Pair x = LoadPair(&frame[2 * n]);
+        Pair x = frame[n];
         if (k.rotate)
             x = SaturatePair(k.rotation.c * x + k.rotation.s * Pair{x[1], x[0]});
         Detect(k, b, x);

@@ -98,12 +98,13 @@ struct DecoderCase {
     int outputConfig, mode;
     uint16_t flags;
     uint64_t expected44k, expected48k;
+    double gain = 0.9;
 };
 
 uint64_t DecoderHash(const DecoderCase& c, int rateIndex)
 {
     DecoderHarness h(ModeWord(c.outputConfig, c.mode, rateIndex), c.flags);
-    h.Config().gain = c.mode == 4 ? 1.2 : 0.9;
+    h.Config().gain = c.gain;
     TestSignal signal(static_cast<uint32_t>(77 + c.mode));
     Hash hash;
     size_t frame = 0;
@@ -121,13 +122,13 @@ uint64_t DecoderHash(const DecoderCase& c, int rateIndex)
 // Output configuration 9 in every mode, then the flags and layouts that
 // select the other paths: panorama, shelf, rear polarity, autobalance off,
 // dimensions below 4 and above 10, center widths, the inverted matrix, three
-// fronts, one back channel, no center.
+// fronts, one back channel, no center; an output gain above 1.
 constexpr DecoderCase kDecoderCases[] = {
     {9, 0, 0x0730, 0xf6a3160b6ea0b4ecull, 0x2ac3f620eb0264e6ull},
     {9, 1, 0x0730, 0x77fa7b867592b036ull, 0xb65e2f825b9ad214ull},
     {9, 2, 0x0730, 0xb96d83ec218c974aull, 0xb177a07273eaa251ull},
     {9, 3, 0x0730, 0xf4388a562a372e1dull, 0xcf663e86f0cae0c1ull},
-    {9, 4, 0x0730, 0x3c1ea3a6bec76e32ull, 0x2ca4059e7ae5f470ull},
+    {9, 4, 0x0730, 0x3c1ea3a6bec76e32ull, 0x2ca4059e7ae5f470ull, 1.2},
     {9, 5, 0x0730, 0x563e11f8e4ca303dull, 0x3dccda2766bc4c25ull},
     {9, 6, 0x0730, 0xe72c72dcfc009108ull, 0x0a093a8fb7354d46ull},
     {9, 7, 0x0732, 0x65df8fffa3fb4fd8ull, 0xec3296bfc7c3f7c4ull},
@@ -149,6 +150,7 @@ constexpr DecoderCase kDecoderCases[] = {
     {6, 7, 0x0230, 0x1a132dc5b886bfbaull, 0xb7efa5f8d830f2d8ull},
     {2, 7, 0x0C20, 0xaa2595c5cbc393d5ull, 0x56f1176e2b10bca7ull},
     {7, 1, 0x0000, 0x9f316bc279517becull, 0xc0ffb8257df291a7ull},
+    {9, 7, 0x0732, 0x407ff8372875dbbbull, 0x84680df685b5635bull, 1.7},
 };
 
 TEST(GoldenOutput, DecoderOutputsAndStateAreUnchanged)
