@@ -47,7 +47,7 @@ struct BlockConstants {
     double backSideGain, backRearGain;
     bool rotate, invertRight, backSteered;
     // Whether a saturation can act at all this block (see below).
-    bool cancelsSaturate, weightsSaturate;
+    bool cancelsSaturate, envelopesSaturate, weightsSaturate;
     DimensionRotation rotation;
     int16_t outputClass;
     int16_t surroundFilter;  // 0 none, 1 shelf, 2 low-pass
@@ -79,6 +79,13 @@ BlockConstants LoadConstants(const MatrixDecoderState& s)
     const auto withinUnit = [](double c) { return c >= 0.0 && c <= 1.0; };
     k.cancelsSaturate =
         !(withinUnit(s.cancelL) && withinUnit(s.cancelR) && withinUnit(s.cancelC) && withinUnit(s.cancelS));
+    // in |x| + keep env, with |x| and env within [-1, 1], stays within
+    // [-1, in + keep], and every rate's in + keep rounds to at most 1.
+    const auto withinOne = [](double e) { return e >= -1.0 && e <= 1.0; };
+    const double in = s.rate.envelopeInput;
+    const double keep = s.rate.envelopeKeep;
+    k.envelopesSaturate = !(in >= 0.0 && keep >= 0.0 && in + keep <= 1.0 && withinOne(s.envL) && withinOne(s.envR) &&
+                            withinOne(s.envC) && withinOne(s.envS));
     // A weight gliding by its step for the block's frames stays within
     // |weight| + frames |step|; with that well inside 1 (the margin covers
     // rounding many times over) its saturation never acts.
@@ -161,8 +168,12 @@ void Detect(const BlockConstants& k, BlockLanes& b, Pair x)
         lrLeft = SaturatePair(lrLeft);
         csLeft = SaturatePair(csLeft);
     }
-    b.envLR = SaturatePair(k.envelopeInput * AbsPair(lrLeft) + k.envelopeKeep * b.envLR);
-    b.envCS = SaturatePair(k.envelopeInput * AbsPair(csLeft) + k.envelopeKeep * b.envCS);
+    b.envLR = k.envelopeInput * AbsPair(lrLeft) + k.envelopeKeep * b.envLR;
+    b.envCS = k.envelopeInput * AbsPair(csLeft) + k.envelopeKeep * b.envCS;
+    if (k.envelopesSaturate) {
+        b.envLR = SaturatePair(b.envLR);
+        b.envCS = SaturatePair(b.envCS);
+    }
 }
 
 // The audio reaches the matrix 5 ms after the detectors saw it. The ring

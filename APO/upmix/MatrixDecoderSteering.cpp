@@ -1,6 +1,7 @@
 // The steering law: after every block, detector levels become two smoothed
 // controls, the controls become steering gains, and the gains become the
 // matrix targets the next block glides to.
+#include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
 #include <cmath>
@@ -131,11 +132,14 @@ void MatrixDecoder::UpdateSteering()
         s.steerX = s.steerY = 0.0;
     }
 
+    // Two weights at a time, each through the same sum in the same order.
     double target[kCoefCount];
-    for (int i = 0; i < kCoefCount; ++i) {
-        target[i] = Saturate(tab.base[i] + s.cancelL * tab.cancelL[i] + s.cancelR * tab.cancelR[i] +
-                             s.cancelC * tab.cancelC[i] + s.cancelS * tab.cancelS[i] +
-                             s.steerX * tab.steerX[i] + s.steerY * tab.steerY[i]);
+    for (int i = 0; i < kCoefCount; i += 2) {
+        StorePair(&target[i],
+                  SaturatePair(LoadPair(&tab.base[i]) + s.cancelL * LoadPair(&tab.cancelL[i]) +
+                               s.cancelR * LoadPair(&tab.cancelR[i]) + s.cancelC * LoadPair(&tab.cancelC[i]) +
+                               s.cancelS * LoadPair(&tab.cancelS[i]) + s.steerX * LoadPair(&tab.steerX[i]) +
+                               s.steerY * LoadPair(&tab.steerY[i])));
     }
 
     if (threeFronts) {
@@ -207,8 +211,8 @@ void MatrixDecoder::UpdateSteering()
             target[i] = 0.0;
     }
 
-    for (int i = 0; i < kCoefCount; ++i)
-        s.coefStep[i] = Saturate(0.125 * (target[i] - s.coef[i]));
+    for (int i = 0; i < kCoefCount; i += 2)
+        StorePair(&s.coefStep[i], SaturatePair(0.125 * (LoadPair(&target[i]) - LoadPair(&s.coef[i]))));
 
     if (threeFronts) {
         if (inverted)
