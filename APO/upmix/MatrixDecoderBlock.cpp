@@ -10,7 +10,6 @@
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
-#include <cmath>
 
 namespace upmix {
 
@@ -22,8 +21,8 @@ constexpr double kMonoBackWeight = 0.51582216507231;
 constexpr double kBackWeight = 0.74989420933246;
 constexpr double kSideWeight = 0.81752303794365;
 
-// Output pairs of the regrouped matrix weights: (L, C), (R, Ls), (Rs, none).
-constexpr int kWeightPairs = 3;
+// Output pairs of the regrouped matrix weights: (L, C), (R, Ls).
+constexpr int kWeightPairs = 2;
 
 // What a block carries from frame to frame, loaded from the state before the
 // block and stored after it.
@@ -34,6 +33,7 @@ struct BlockLanes {
     // Weights of the left and right input by output pair, and their glide.
     Pair left[kWeightPairs], right[kWeightPairs];
     Pair leftStep[kWeightPairs], rightStep[kWeightPairs];
+    Pair rs, rsStep;  // Rs weights as stored: (left, right)
     BiquadState surroundLowPass;
     OnePolePair shelfSides, shelfBacks;  // (Ls, Rs), (Lb, Rb)
 };
@@ -89,11 +89,12 @@ BlockConstants LoadConstants(const MatrixDecoderState& s)
     // A weight gliding by its step for the block's frames stays within
     // |weight| + frames |step|; with that well inside 1 (the margin covers
     // rounding many times over) its saturation never acts.
-    k.weightsSaturate = false;
-    for (int i = 0; i < kCoefCount; ++i) {
-        if (std::fabs(s.coef[i]) + kBlockFrames * std::fabs(s.coefStep[i]) > 0.99)
-            k.weightsSaturate = true;
+    PairBits inside = PairBits{-1, -1};
+    for (int i = 0; i < kCoefCount; i += 2) {
+        const Pair reach = AbsPair(LoadPair(&s.coef[i])) + kBlockFrames * AbsPair(LoadPair(&s.coefStep[i]));
+        inside &= reach <= Both(0.99);  // false for NaN
     }
+    k.weightsSaturate = !(inside[0] && inside[1]);
     return k;
 }
 
@@ -106,17 +107,15 @@ BlockLanes LoadLanes(const MatrixDecoderState& s)
     b.envCS = Pair{s.envC, s.envS};
     b.cancelLR = Pair{s.cancelL, s.cancelR};
     b.cancelCS = Pair{s.cancelC, s.cancelS};
-    // The unused lane glides from 0 by 0 and stays 0.
-    const auto regroup = [](const double* v, Pair* left, Pair* right) {
+    const auto regroup = [](const double* v, Pair* left, Pair* right, Pair& rs) {
         left[0] = Pair{v[0], v[2]};
         right[0] = Pair{v[1], v[3]};
         left[1] = Pair{v[4], v[6]};
         right[1] = Pair{v[5], v[7]};
-        left[2] = Pair{v[8], 0.0};
-        right[2] = Pair{v[9], 0.0};
+        rs = LoadPair(&v[8]);
     };
-    regroup(s.coef, b.left, b.right);
-    regroup(s.coefStep, b.leftStep, b.rightStep);
+    regroup(s.coef, b.left, b.right, b.rs);
+    regroup(s.coefStep, b.leftStep, b.rightStep, b.rsStep);
     b.surroundLowPass = s.surroundLowPass;
     b.shelfSides = JoinOnePoles(s.shelf[0], s.shelf[1]);
     b.shelfBacks = JoinOnePoles(s.shelf[2], s.shelf[3]);
@@ -133,7 +132,7 @@ void StoreLanes(const BlockLanes& b, MatrixDecoderState& s)
     s.envC = b.envCS[0];
     s.envS = b.envCS[1];
     const double coef[kCoefCount] = {b.left[0][0], b.right[0][0], b.left[0][1], b.right[0][1], b.left[1][0],
-                                     b.right[1][0], b.left[1][1], b.right[1][1], b.left[2][0], b.right[2][0]};
+                                     b.right[1][0], b.left[1][1], b.right[1][1], b.rs[0], b.rs[1]};
     for (int i = 0; i < kCoefCount; ++i)
         s.coef[i] = coef[i];
     s.surroundLowPass = b.surroundLowPass;
@@ -199,7 +198,8 @@ void ApplyMatrix(const BlockConstants& k, BlockLanes& b, Pair x, BlockOutput& ou
     const Pair r = Both(x[1]);
     const Pair lc = l * b.left[0] + r * b.right[0];
     const Pair re = l * b.left[1] + r * b.right[1];
-    const double fSum = (l * b.left[2] + r * b.right[2])[0];
+    const Pair rsTerms = x * b.rs;
+    const double fSum = rsTerms[0] + rsTerms[1];
     const Pair fronts = SaturatePair(2.0 * lc);
     out[SLOT_L][n] = fronts[0];
     out[SLOT_C][n] = fronts[1];
@@ -236,15 +236,15 @@ void ApplyMatrix(const BlockConstants& k, BlockLanes& b, Pair x, BlockOutput& ou
     // Written out so that the weights stay in registers.
     b.left[0] += b.leftStep[0];
     b.left[1] += b.leftStep[1];
-    b.left[2] += b.leftStep[2];
     b.right[0] += b.rightStep[0];
     b.right[1] += b.rightStep[1];
-    b.right[2] += b.rightStep[2];
+    b.rs += b.rsStep;
     if (k.weightsSaturate) {
         for (int i = 0; i < kWeightPairs; ++i) {
             b.left[i] = SaturatePair(b.left[i]);
             b.right[i] = SaturatePair(b.right[i]);
         }
+        b.rs = SaturatePair(b.rs);
     }
 }
 
