@@ -10,7 +10,6 @@
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
-
 namespace upmix {
 
 namespace {
