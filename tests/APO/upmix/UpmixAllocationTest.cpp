@@ -1,50 +1,14 @@
 // The processing path allocates nothing, and a mixer whose buffers could not
-// be allocated survives and declines to decode. Replaces the global
-// allocation functions of this test executable.
+// be allocated logs it, survives and declines to decode.
 #include "APO/upmix/UpmixMixer.h"
+
+#include "common/log/Logger.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-// The replacements below pair malloc with free themselves.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-std::atomic<int> g_failArrayAllocation{-1};  // fail the n-th nothrow array allocation from now
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (g_failArrayAllocation.load() == 0) {
-        g_failArrayAllocation = -1;
-        return nullptr;
-    }
-    if (g_failArrayAllocation.load() > 0)
-        --g_failArrayAllocation;
-    return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,7 +39,7 @@ TEST(UpmixAllocation, SteadyProcessingAllocatesNothing)
     for (float& v : in)
         v = static_cast<float>(&v - in.data()) * 1e-5f;
 
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (uint32_t word : {0u, 0x27390001u, 0x77390001u}) {
         for (uint32_t period : {480u, 441u, 1920u, 3u}) {
             mixer->Setup(Stereo48k(), word);
@@ -84,20 +48,33 @@ TEST(UpmixAllocation, SteadyProcessingAllocatesNothing)
         }
     }
     mixer->Reset();
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_EQ(sink->received, 3u * (480 + 441 + 1920 + 3));
 }
 
 TEST(UpmixAllocation, AMixerWithoutBuffersDeclinesToDecode)
 {
-    for (int failing : {0, 1}) {  // the work buffer, then the output buffer
-        g_failArrayAllocation = failing;
+    const struct {
+        int failing;  // which allocation of the construction fails
+        int line;
+    } cases[] = {{1, 13}, {2, 21}};  // the work buffer, then the output buffer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ClearLoggedLines();
+        FailNothrowAllocation(c.failing);
         auto mixer = std::make_shared<CUpmixMixer>();
-        g_failArrayAllocation = -1;
+        FailNothrowAllocation(0);
+        ASSERT_EQ(LoggedLines().size(), 1u);
+        EXPECT_EQ(LoggedLines()[0].level, LOG_ERROR);
+        EXPECT_EQ(LoggedLines()[0].source, "UpmixMixer");
+        EXPECT_EQ(LoggedLines()[0].line, c.line);
+        EXPECT_EQ(LoggedLines()[0].object, mixer.get());
+        EXPECT_EQ(LoggedLines()[0].text, L"ERROR: Insufficient memory for upmix decoder processing");
+
         auto sink = std::make_shared<NullMixer>();
         mixer->AddMixer(sink);
         mixer->Setup(Stereo48k(), 0);
-        EXPECT_FALSE(mixer->CanDecode(2, 0x3)) << failing;
+        EXPECT_FALSE(mixer->CanDecode(2, 0x3));
         std::vector<float> in(960, 0.5f), out(960, -1.0f);
         mixer->Process(2, 480, in.data(), out.data());
         EXPECT_EQ(sink->received, 0u);
