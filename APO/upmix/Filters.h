@@ -32,12 +32,4 @@ inline double RunBiquad(const BiquadCoefficients& c, BiquadState& s, double x)
     return y;
 }
 
-inline double RunOnePole(const OnePoleCoefficients& c, OnePoleState& s, double x)
-{
-    const double y = Saturate(c.b0 * x - c.a1 * s.y1 + c.b1 * s.x1);
-    s.x1 = x;
-    s.y1 = y;
-    return y;
-}
-
 }  // namespace upmix

@@ -89,7 +89,8 @@ inline void SplitOnePoles(const OnePolePair& p, OnePoleState& a, OnePoleState& b
     b = {p.y1[1], p.x1[1]};
 }
 
-// RunOnePole in both lanes with shared coefficients.
+// The one-pole shelf, y = sat(b0 x - a1 y[n-1] + b1 x[n-1]), in both lanes
+// with shared coefficients.
 inline Pair RunOnePolePair(const OnePoleCoefficients& c, OnePolePair& s, Pair x)
 {
     const Pair y = SaturatePair(c.b0 * x - c.a1 * s.y1 + c.b1 * s.x1);
