@@ -74,7 +74,7 @@ void CUpmixMixer::AddMixer(std::shared_ptr<IMixer> mixer) { chain_.Append(std::m
 
 void CUpmixMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format, uint32_t settingsWord)
 {
-    const bool settingsPresent = (settingsWord & kUpmixSettingsPresent) != 0;
+    const bool settingsPresent = UpmixSettingsWord{settingsWord}.SettingsPresent();
     uint32_t word = NormaliseUpmixWord(settingsWord);
     const uint32_t rate = TruncatedRate(format.fFramesPerSecond);
     // The rate counts too: the decoder's filters and delays belong to one rate.
@@ -240,7 +240,7 @@ void CUpmixMixer::DecodePart(const Route& route, uint32_t channels, const float*
     decoder_.Execute(command_, result);
     ClearUnwrittenSlots(decoded);
 
-    if (UpmixDecodingMode(settingsWord_) == kMovieMode) {
+    if (UpmixSettingsWord{settingsWord_}.DecodingModeValue() == UpmixSettingsWord::kMovie) {
         for (uint32_t i = 0; i < 4; ++i)
             surroundDelays_[i].Run(work_ + POS_BL + i, decoded, kOutputChannels);
     }

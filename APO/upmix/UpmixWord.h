@@ -2,6 +2,8 @@
 // flags words.
 #pragma once
 
+#include "common/settings/SettingsWords.h"
+
 #include <cstdint>
 
 namespace upmix {
@@ -9,13 +11,16 @@ namespace upmix {
 // Movie mode, dimension 7, center width 3, seven outputs, subwoofer bit:
 // what the mixer decodes with while the word carries no settings.
 inline constexpr uint32_t kDefaultUpmixWord = 0x37390040;
-inline constexpr uint32_t kUpmixSettingsPresent = 0x1;
-inline constexpr uint32_t kMovieMode = 3;
+// The output configuration the mixer always asks for: L, C, R, Ls, Rs, Lb, Rb.
+inline constexpr uint32_t kUpmixOutputConfiguration = 9;
 
-// Forces the output configuration (bits 16-19) to 9: L, C, R, Ls, Rs, Lb, Rb.
-inline constexpr uint32_t NormaliseUpmixWord(uint32_t word) { return (word & ~0x000F0000u) | 0x00090000u; }
-
-inline constexpr uint32_t UpmixDecodingMode(uint32_t word) { return word >> 28; }
+// The word with its output configuration forced to the mixer's own.
+constexpr uint32_t NormaliseUpmixWord(uint32_t word)
+{
+    UpmixSettingsWord normalised{word};
+    normalised.SetOutputConfiguration(kUpmixOutputConfiguration);
+    return normalised.value;
+}
 
 struct DecoderWords {
     uint16_t modeWord;
