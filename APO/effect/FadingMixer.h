@@ -23,9 +23,6 @@ public:
     uint32_t GetInputChannels() override { return fromMixer_->GetInputChannels(); }
     uint32_t GetOutputChannels() override { return toMixer_->GetOutputChannels(); }
 
-    float FromGain() const { return fromGain_; }
-    float ToGain() const { return toGain_; }
-
 private:
     std::shared_ptr<IMixer> fromMixer_;
     std::shared_ptr<IMixer> toMixer_;
