@@ -271,8 +271,8 @@ void CProcessingPipelineT<V, U>::Crossfade(const Call& call, const std::shared_p
                                            const std::shared_ptr<IMixer>& to) noexcept
 {
     // Both sides read the same input, and the first may write its output over
-    // an in-place input (or, the upmix mixer, into its input): they share a
-    // copy. Without memory the target path plays alone for this call.
+    // an in-place input: they share a copy. Without memory the target path
+    // plays alone for this call.
     const float* scratch = CopyToScratch(call);
     std::shared_ptr<CFadingMixer> fading;
     if (scratch)
