@@ -21,8 +21,6 @@ public:
     bool ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t& transferred);
     // Writes `size` bytes at `offset`; `transferred` gets the count written.
     bool WriteAt(uint64_t offset, const void* data, uint32_t size, uint32_t& transferred);
-    // Writes at the current end of the file.
-    bool Append(const void* data, uint32_t size, uint32_t& transferred);
     // The current length of the file in bytes.
     bool Size(uint64_t& size);
 

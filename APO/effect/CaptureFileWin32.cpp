@@ -62,12 +62,6 @@ bool CCaptureFile::WriteAt(uint64_t offset, const void* data, uint32_t size, uin
     return ok != 0 && written == size;
 }
 
-bool CCaptureFile::Append(const void* data, uint32_t size, uint32_t& transferred)
-{
-    uint64_t end = 0;
-    return Size(end) && WriteAt(end, data, size, transferred);
-}
-
 bool CCaptureFile::Size(uint64_t& size)
 {
     LARGE_INTEGER length;
