@@ -14,7 +14,6 @@ public:
     // Opens the file for reading and writing while others may read it, and
     // creates it only when it does not exist yet. Closes any file held first.
     bool Open(const wchar_t* path);
-    bool IsOpen() const;
     void Close();
 
     // Reads up to `size` bytes at `offset`; `transferred` gets the count read.

@@ -68,7 +68,6 @@ bool CCaptureFile::Open(const wchar_t* path)
     return true;
 }
 
-bool CCaptureFile::IsOpen() const { return descriptor_ >= 0; }
 
 void CCaptureFile::Close()
 {

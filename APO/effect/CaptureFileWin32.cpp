@@ -30,7 +30,6 @@ bool CCaptureFile::Open(const wchar_t* path)
     return true;
 }
 
-bool CCaptureFile::IsOpen() const { return handle_ != nullptr; }
 
 void CCaptureFile::Close()
 {
