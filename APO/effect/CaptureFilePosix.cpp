@@ -68,7 +68,6 @@ bool CCaptureFile::Open(const wchar_t* path)
     return true;
 }
 
-
 void CCaptureFile::Close()
 {
     if (descriptor_ >= 0) {

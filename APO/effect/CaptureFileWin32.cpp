@@ -30,7 +30,6 @@ bool CCaptureFile::Open(const wchar_t* path)
     return true;
 }
 
-
 void CCaptureFile::Close()
 {
     if (handle_) {
