@@ -120,6 +120,5 @@ const char* DemoListeningGuide(bool upmixOnly)
            "           right. Each should come from its own direction outside your head,\n"
            "           the back pair behind you.\n"
            "  10-20 s  a stereo melody moving from left to right over soft noise, widened by\n"
-           "           the upmix decoder: the melody stays in front, the noise surrounds you.\n"
-           "Compare with the plain downmix: orvane-render --switch off --demo plain.wav\n";
+           "           the upmix decoder: the melody stays in front, the noise surrounds you.\n";
 }

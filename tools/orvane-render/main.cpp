@@ -198,7 +198,11 @@ int main(int argc, char** argv)
                      "orvane-render: note: the upmix decoder does not run at %u Hz; the "
                      "virtualizer played alone\n",
                      rate);
-    if (demo)
+    if (demo) {
         std::fputs(DemoListeningGuide(options.upmixOnly), stderr);
+        if (!options.upmixOnly)
+            std::fprintf(stderr, "Compare with the plain downmix: %s --switch off --demo plain.wav\n",
+                         argv[0]);
+    }
     return 0;
 }
