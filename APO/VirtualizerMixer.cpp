@@ -71,13 +71,6 @@ const Layout* FindLayout(uint32_t mask)
     return nullptr;
 }
 
-// A not-a-number or an infinity would circulate in the reverberation lines
-// until the next reset, so it enters the engine as silence.
-inline float Sample(const float* frame, int8_t position, uint32_t channels)
-{
-    return static_cast<uint32_t>(position) < channels ? FiniteOrZero(frame[position]) : 0.0f;
-}
-
 int EngineConfiguration(float framesPerSecond)
 {
     // Out of range (or not a number) counts as a rate the table does not list.
@@ -119,19 +112,43 @@ void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, 
     const Layout* layout = FindLayout(mask);
     if (layout == nullptr)
         return;
+
+    // The routes that write something, with the input positions the frames do
+    // not carry settled once for the call rather than per sample: a missing
+    // source reads 0, and a fold with a missing LFE is the plain source.
+    struct Step {
+        uint32_t target;
+        uint32_t source;
+        uint32_t lfe;
+        float gain;
+        bool fold;
+    };
+    Step steps[HB_MAX_CHANNELS];
+    uint32_t stepCount = 0;
     const uint32_t positions =
         layout->engineChannels < engineChannels ? layout->engineChannels : engineChannels;
+    for (uint32_t p = 0; p < positions; ++p) {
+        const Route& r = layout->route[p];
+        const bool haveSource = r.source >= 0 && static_cast<uint32_t>(r.source) < channels;
+        const bool haveLfe = r.lfe >= 0 && static_cast<uint32_t>(r.lfe) < channels;
+        if (haveLfe && !haveSource)  // 0 + LFE - 0 * LFE
+            steps[stepCount++] = {p, static_cast<uint32_t>(r.lfe), 0, 1.0f, false};
+        else if (haveSource)
+            steps[stepCount++] = {p, static_cast<uint32_t>(r.source), static_cast<uint32_t>(r.lfe),
+                                  r.gain, haveLfe};
+    }
+
+    // A not-a-number or an infinity would circulate in the reverberation lines
+    // until the next reset, so it enters the engine as silence.
     for (uint32_t n = 0; n < frames; ++n) {
-        for (uint32_t p = 0; p < positions; ++p) {
-            const Route& r = layout->route[p];
-            if (r.source < 0)
-                continue;
-            const float x = Sample(input, r.source, channels);
-            if (r.lfe >= 0) {
-                const float lfe = Sample(input, r.lfe, channels);
-                engineInput[p] = x + lfe - x * lfe;
+        for (uint32_t i = 0; i < stepCount; ++i) {
+            const Step& step = steps[i];
+            const float x = FiniteOrZero(input[step.source]);
+            if (step.fold) {
+                const float lfe = FiniteOrZero(input[step.lfe]);
+                engineInput[step.target] = x + lfe - x * lfe;
             } else {
-                engineInput[p] = r.gain * x;
+                engineInput[step.target] = step.gain * x;
             }
         }
         input += channels;
