@@ -71,26 +71,36 @@ const Layout* FindLayout(uint32_t mask)
     return nullptr;
 }
 
+// The engine configuration of each rate that has its own; every other rate
+// plays with configuration 0.
+struct RateConfiguration {
+    uint32_t rate;
+    int config;
+};
+constexpr RateConfiguration kRateConfigurations[] = {
+    {32000, 2}, {44100, 1}, {48000, 0}, {88200, 17}, {96000, 16},
+};
+
+const RateConfiguration* FindRate(uint32_t rate)
+{
+    for (const RateConfiguration& entry : kRateConfigurations)
+        if (entry.rate == rate)
+            return &entry;
+    return nullptr;
+}
+
 int EngineConfiguration(float framesPerSecond)
 {
     // Out of range (or not a number) counts as a rate the table does not list.
     if (!(framesPerSecond >= 0.0f && framesPerSecond < 4294967296.0f))
         return 0;
-    switch (static_cast<uint32_t>(framesPerSecond)) {
-    case 32000:
-        return 2;
-    case 44100:
-        return 1;
-    case 88200:
-        return 17;
-    case 96000:
-        return 16;
-    default:
-        return 0;
-    }
+    const RateConfiguration* entry = FindRate(static_cast<uint32_t>(framesPerSecond));
+    return entry != nullptr ? entry->config : 0;
 }
 
 }  // namespace
+
+bool VirtualizerListsRate(uint32_t rate) { return FindRate(rate) != nullptr; }
 
 uint32_t VirtualizerEngineChannels(uint32_t channels, uint32_t mask)
 {

@@ -48,6 +48,10 @@ private:
     bool engineReady_ = false;
 };
 
+// Whether `rate` has an engine configuration of its own (other rates play
+// with the 48 kHz one).
+bool VirtualizerListsRate(uint32_t rate);
+
 // The engine channel count for a Process call of `channels` channels under
 // `mask`; never below 0 (a mask with the LFE bit and no channels gives 0).
 uint32_t VirtualizerEngineChannels(uint32_t channels, uint32_t mask);

@@ -1,7 +1,9 @@
 // orvane-render: the Linux host of the effect's processing call. Renders a
 // sound file (or the built-in demo) to headphone audio.
+#include "APO/VirtualizerMixer.h"
 #include "APO/effect/MaskRepair.h"
 #include "APO/upmix/UpmixMixer.h"
+#include "APO/upmix/UpmixWord.h"
 #include "common/log/Logger.h"
 #include "common/log/LoggerHost.h"
 #include "tools/orvane-render/DemoSignal.h"
@@ -26,19 +28,6 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "orvane-render: %s\n", message.c_str());
     return 1;
-}
-
-bool VirtualizerHasRate(uint32_t rate)
-{
-    return rate == 32000 || rate == 44100 || rate == 48000 || rate == 88200 || rate == 96000;
-}
-
-bool DecoderHasRate(uint32_t rate)
-{
-    for (uint32_t listed : {32000u, 44100u, 48000u, 64000u, 88200u, 96000u, 176400u, 192000u})
-        if (rate == listed)
-            return true;
-    return false;
 }
 
 // Checks a source and settles its layout; false with `error` if it cannot play.
@@ -77,7 +66,7 @@ bool SettleLayout(const IFrameSource& source, const RenderOptions& options, cons
         error = "--upmix-only decodes stereo, quad and 5.1 input, not " + LayoutName(mask);
         return false;
     }
-    if (options.upmixOnly && !DecoderHasRate(source.Rate())) {
+    if (options.upmixOnly && upmix::DecoderRateIndex(source.Rate()) < 0) {
         error = "--upmix-only: the upmix decoder does not run at " +
                 std::to_string(source.Rate()) + " Hz";
         return false;
@@ -188,12 +177,12 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "orvane-render: %llu frames of %s at %u Hz -> %s (%.1fx real time)\n",
                  static_cast<unsigned long long>(renderer.FramesRendered()), layouts.c_str(), rate,
                  options.output.c_str(), elapsed > 0 ? seconds / elapsed : 0.0);
-    if (!VirtualizerHasRate(rate) && !options.upmixOnly)
+    if (!VirtualizerListsRate(rate) && !options.upmixOnly)
         std::fprintf(stderr,
                      "orvane-render: note: the virtualizer has no configuration for %u Hz and "
                      "used its 48000 Hz one\n",
                      rate);
-    if (!DecoderHasRate(rate))
+    if (upmix::DecoderRateIndex(rate) < 0)
         std::fprintf(stderr,
                      "orvane-render: note: the upmix decoder does not run at %u Hz; the "
                      "virtualizer played alone\n",
