@@ -30,8 +30,9 @@ $(addprefix test-,$(CONFIGS)): test-%: build-%
 test: $(addprefix test-,$(CONFIGS))
 	@echo "=== all tests passed: $(CONFIGS) ==="
 
+# Median times, real-time factors and callgrind's instructions per frame.
 bench: build-native
-	@for b in $(BUILD)/native/bench/*/*_bench; do echo "=== $$b"; $$b; done
+	@/usr/bin/python3 bench/bench-report.py $(BUILD)/native
 
 demo: build-native
 	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav

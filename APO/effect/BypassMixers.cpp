@@ -1,6 +1,8 @@
 #include "APO/effect/BypassMixers.h"
 
-#include <algorithm>
+#include "APO/effect/FiniteSample.h"
+
+#include <cstddef>
 
 namespace {
 
@@ -9,75 +11,55 @@ constexpr float k = 0.70710677f;
 constexpr float kNear = 0.871f;  // a surround pair's weight on its own side
 constexpr float kFar = 0.49f;    // and on the opposite side
 
-// The widest layout has eight channels.
-constexpr uint32_t kMaxLayoutChannels = 8;
-
-}  // namespace
-
-void CBypassBaseMixer::Process(uint32_t inputChannels, uint32_t frameCount, const float* input,
-                               float* output)
+// Copies one frame of `carried` samples into the fold's own frame of
+// Channels: positions the caller does not carry read as silence rather than
+// as the next frame, and a NaN or an infinity reads as 0.
+template <uint32_t Channels>
+void LoadFrame(const float* in, uint32_t carried, float (&frame)[Channels])
 {
-    const uint32_t outputChannels = GetOutputChannels();
-    const uint32_t layoutChannels = GetInputChannels();
-    float* const firstOutput = output;
-
-    if (inputChannels >= layoutChannels) {
-        for (uint32_t frame = 0; frame < frameCount; ++frame) {
-            MixFrame(input, output);
-            input += inputChannels;
-            output += outputChannels;
-        }
+    if (carried >= Channels) {
+        for (uint32_t c = 0; c < Channels; ++c)
+            frame[c] = FiniteOrZero(in[c]);
     } else {
-        // The caller's frames are narrower than the layout: the positions it
-        // does not carry read as silence rather than as the next frame.
-        float padded[kMaxLayoutChannels] = {};
-        for (uint32_t frame = 0; frame < frameCount; ++frame) {
-            std::copy(input, input + inputChannels, padded);
-            MixFrame(padded, output);
-            input += inputChannels;
-            output += outputChannels;
-        }
+        for (uint32_t c = 0; c < Channels; ++c)
+            frame[c] = c < carried ? FiniteOrZero(in[c]) : 0.0f;
     }
-
-    chain_.Forward(outputChannels, frameCount, firstOutput, firstOutput);
 }
 
-void CBypassBaseMixer::MixFrame(const float*, float*) {}
-
-void CBypassMonoMixer::MixFrame(const float* x, float* out)
+void FoldMono(const float* x, float* out)
 {
     out[0] = k * x[0];
     out[1] = k * x[0];
 }
 
-void CBypassStereoMixer::MixFrame(const float* x, float* out)
+void FoldStereo(const float* x, float* out)
 {
     out[0] = x[0];
     out[1] = x[1];
 }
 
-void CBypass2point1Mixer::MixFrame(const float* x, float* out)
+void Fold2point1(const float* x, float* out)
 {
     const float lfe = x[2];
     out[0] = x[0] + lfe;
     out[1] = x[1] + lfe;
 }
 
-void CBypass3point0Mixer::MixFrame(const float* x, float* out)
+void Fold3point0(const float* x, float* out)
 {
     const float centre = k * x[2];
     out[0] = x[0] + centre;
     out[1] = x[1] + centre;
 }
 
-void CBypass3point1Mixer::MixFrame(const float* x, float* out)
+void Fold3point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     out[0] = x[0] + c;
     out[1] = x[1] + c;
 }
 
-void CBypassQuadMixer::MixFrame(const float* x, float* out)
+void FoldQuad(const float* x, float* out)
 {
     const float backLeft = x[2];
     const float backRight = x[3];
@@ -85,7 +67,7 @@ void CBypassQuadMixer::MixFrame(const float* x, float* out)
     out[1] = x[1] + 0.5f * backRight;
 }
 
-void CBypassSurroundMixer::MixFrame(const float* x, float* out)
+void FoldSurround(const float* x, float* out)
 {
     const float m = 0.5f * (x[3] + x[2]);
     out[0] = x[0] + m;
@@ -94,7 +76,7 @@ void CBypassSurroundMixer::MixFrame(const float* x, float* out)
 
 // Reads FL FR BL BR LFE: the low-frequency channel last, not third as the mask
 // order of 0x3B would have it.
-void CBypass4point1Mixer::MixFrame(const float* x, float* out)
+void Fold4point1(const float* x, float* out)
 {
     const float backLeft = x[2];
     const float backRight = x[3];
@@ -103,14 +85,14 @@ void CBypass4point1Mixer::MixFrame(const float* x, float* out)
     out[1] = x[1] + backRight + lfe;
 }
 
-void CBypass5point0Mixer::MixFrame(const float* x, float* out)
+void Fold5point0(const float* x, float* out)
 {
     const float centre = k * x[2];
     out[0] = x[0] + x[3] + centre;
     out[1] = x[1] + x[4] + centre;
 }
 
-void CBypass5point1Mixer::MixFrame(const float* x, float* out)
+void Fold5point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     out[0] = x[0] + x[4] + c;
@@ -119,7 +101,7 @@ void CBypass5point1Mixer::MixFrame(const float* x, float* out)
 
 // The back centre, scaled by k, is shared by both sides before the side
 // channels join; the sum is scaled by k again.
-void CBypass6point0Mixer::MixFrame(const float* x, float* out)
+void Fold6point0(const float* x, float* out)
 {
     const float p = k * (k * x[3] + x[4]);
     const float q = k * (k * x[3] + x[5]);
@@ -128,7 +110,7 @@ void CBypass6point0Mixer::MixFrame(const float* x, float* out)
     out[1] = x[1] + kNear * q + kFar * p + centre;
 }
 
-void CBypass6point1Mixer::MixFrame(const float* x, float* out)
+void Fold6point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     const float p = k * (k * x[4] + x[5]);
@@ -139,7 +121,7 @@ void CBypass6point1Mixer::MixFrame(const float* x, float* out)
 
 // Each back channel, scaled by k, joins the channel two places later (front of
 // centre or side), and the sum is scaled by k.
-void CBypass7point0Mixer::MixFrame(const float* x, float* out)
+void Fold7point0(const float* x, float* out)
 {
     const float p = k * (k * x[3] + x[5]);
     const float q = k * (k * x[4] + x[6]);
@@ -148,7 +130,7 @@ void CBypass7point0Mixer::MixFrame(const float* x, float* out)
     out[1] = x[1] + kNear * q + kFar * p + centre;
 }
 
-void CBypass7point1Mixer::MixFrame(const float* x, float* out)
+void Fold7point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     const float p = k * (k * x[4] + x[6]);
@@ -156,3 +138,53 @@ void CBypass7point1Mixer::MixFrame(const float* x, float* out)
     out[0] = x[0] + kNear * p + kFar * q + c;
     out[1] = x[1] + kNear * q + kFar * p + c;
 }
+
+}  // namespace
+
+template <uint32_t Channels, class Fold>
+void CBypassBaseMixer::FoldFrames(uint32_t inputChannels, uint32_t frameCount, const float* input,
+                                  float* output, Fold fold)
+{
+    float frame[Channels];
+    const auto foldFrame = [&](uint32_t i) {
+        LoadFrame(input + static_cast<size_t>(i) * inputChannels, inputChannels, frame);
+        fold(frame, output + static_cast<size_t>(i) * kOutputChannels);
+    };
+    if (inputChannels >= kOutputChannels) {
+        for (uint32_t i = 0; i < frameCount; ++i)
+            foldFrame(i);
+    } else {
+        for (uint32_t i = frameCount; i-- > 0;)
+            foldFrame(i);
+    }
+    chain_.Forward(kOutputChannels, frameCount, output, output);
+}
+
+void CBypassBaseMixer::Process(uint32_t, uint32_t frameCount, const float*, float* output)
+{
+    chain_.Forward(kOutputChannels, frameCount, output, output);
+}
+
+#define ORVANE_BYPASS_FOLD(Name, fold)                                                        \
+    void Name::Process(uint32_t inputChannels, uint32_t frameCount, const float* input,       \
+                       float* output)                                                         \
+    {                                                                                         \
+        FoldFrames<kChannels>(inputChannels, frameCount, input, output, fold);                \
+    }
+
+ORVANE_BYPASS_FOLD(CBypassMonoMixer, FoldMono)
+ORVANE_BYPASS_FOLD(CBypassStereoMixer, FoldStereo)
+ORVANE_BYPASS_FOLD(CBypass2point1Mixer, Fold2point1)
+ORVANE_BYPASS_FOLD(CBypass3point0Mixer, Fold3point0)
+ORVANE_BYPASS_FOLD(CBypass3point1Mixer, Fold3point1)
+ORVANE_BYPASS_FOLD(CBypassQuadMixer, FoldQuad)
+ORVANE_BYPASS_FOLD(CBypassSurroundMixer, FoldSurround)
+ORVANE_BYPASS_FOLD(CBypass4point1Mixer, Fold4point1)
+ORVANE_BYPASS_FOLD(CBypass5point0Mixer, Fold5point0)
+ORVANE_BYPASS_FOLD(CBypass5point1Mixer, Fold5point1)
+ORVANE_BYPASS_FOLD(CBypass6point0Mixer, Fold6point0)
+ORVANE_BYPASS_FOLD(CBypass6point1Mixer, Fold6point1)
+ORVANE_BYPASS_FOLD(CBypass7point0Mixer, Fold7point0)
+ORVANE_BYPASS_FOLD(CBypass7point1Mixer, Fold7point1)
+
+#undef ORVANE_BYPASS_FOLD

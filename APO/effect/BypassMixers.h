@@ -11,19 +11,27 @@ class CBypassBaseMixer : public IMixer {
 public:
     void AddMixer(std::shared_ptr<IMixer> mixer) override { chain_.Append(std::move(mixer)); }
 
-    // Real-time. Input and output may be one buffer for layouts of two or more
-    // channels: no fold writes a sample before reading its frame, and output
-    // frame i ends before input frame i + 1 begins.
+    // Real-time. Input and output may be one buffer, whatever the stride: each
+    // fold reads all of a frame before it writes any of it, and frames
+    // narrower than the output are folded from the last one back, so that no
+    // output frame covers input still to be read. A NaN or an infinity is
+    // folded as 0.
     void Process(uint32_t inputChannels, uint32_t frameCount, const float* input,
                  float* output) override;
 
     // The channels a fold reads; 0 for the base, which reads none.
     uint32_t GetInputChannels() override { return 0; }
-    uint32_t GetOutputChannels() override { return 2; }
+    uint32_t GetOutputChannels() override { return kOutputChannels; }
 
 protected:
-    // Folds one input frame of GetInputChannels() samples into one stereo frame.
-    virtual void MixFrame(const float* in, float* out);
+    static constexpr uint32_t kOutputChannels = 2;
+
+    // Folds every frame with `fold` (const float* frame of Channels samples,
+    // float* stereo frame), reading `inputChannels` samples per frame, then
+    // follows the chain rule.
+    template <uint32_t Channels, class Fold>
+    void FoldFrames(uint32_t inputChannels, uint32_t frameCount, const float* input,
+                    float* output, Fold fold);
 
 private:
     CChainLink chain_;
@@ -32,10 +40,10 @@ private:
 #define ORVANE_BYPASS_MIXER(Name, channels)                                    \
     class Name final : public CBypassBaseMixer {                               \
     public:                                                                    \
-        uint32_t GetInputChannels() override { return channels; }             \
-                                                                               \
-    protected:                                                                 \
-        void MixFrame(const float* in, float* out) override;                   \
+        static constexpr uint32_t kChannels = channels;                        \
+        void Process(uint32_t inputChannels, uint32_t frameCount,              \
+                     const float* input, float* output) override;              \
+        uint32_t GetInputChannels() override { return kChannels; }             \
     }
 
 ORVANE_BYPASS_MIXER(CBypassMonoMixer, 1);

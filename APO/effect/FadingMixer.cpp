@@ -1,15 +1,24 @@
 #include "APO/effect/FadingMixer.h"
 
+#include "APO/effect/FiniteSample.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <new>
 
 CFadingMixer::CFadingMixer(uint32_t position, uint32_t length, std::shared_ptr<IMixer> from,
                            std::shared_ptr<IMixer> to)
-    : fromMixer_(std::move(from)), toMixer_(std::move(to))
 {
+    Start(position, length, std::move(from), std::move(to));
+}
+
+void CFadingMixer::Start(uint32_t position, uint32_t length, std::shared_ptr<IMixer> from,
+                         std::shared_ptr<IMixer> to) noexcept
+{
+    fromMixer_ = std::move(from);
+    toMixer_ = std::move(to);
     if (length == 0) {
         // A crossfade of no frames is already complete; 1/0 would make both
         // gains infinite or NaN.
@@ -20,6 +29,24 @@ CFadingMixer::CFadingMixer(uint32_t position, uint32_t length, std::shared_ptr<I
         toGain_ = static_cast<float>(position) * step_;
     }
     fromGain_ = 1.0f - toGain_;
+}
+
+bool CFadingMixer::Reserve(uint64_t samples) noexcept
+{
+    if (samples <= capacity_)
+        return true;
+    if (samples > SIZE_MAX / sizeof(float))
+        return false;
+    std::unique_ptr<float[]> fromOut(new (std::nothrow) float[samples]);
+    if (!fromOut)
+        return false;
+    std::unique_ptr<float[]> toOut(new (std::nothrow) float[samples]);
+    if (!toOut)
+        return false;
+    fromOut_ = std::move(fromOut);
+    toOut_ = std::move(toOut);
+    capacity_ = samples;
+    return true;
 }
 
 void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const float* input,
@@ -33,31 +60,22 @@ void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const fl
     // may write frames of all the channels it reports, so each buffer holds the
     // wider count.
     const uint64_t samples = static_cast<uint64_t>(frameCount) * std::max(fromChannels, toChannels);
-    if (samples > SIZE_MAX / sizeof(float))
+    if (!Reserve(samples))
         return;
+    float* const a = fromOut_.get();
+    float* const b = toOut_.get();
+    if (samples > 0) {
+        std::memset(a, 0, samples * sizeof(float));
+        std::memset(b, 0, samples * sizeof(float));
+    }
 
-    const std::unique_ptr<float[]> fromOut(new (std::nothrow) float[samples]());
-    if (!fromOut)
-        return;
-    const std::unique_ptr<float[]> toOut(new (std::nothrow) float[samples]());
-    if (!toOut)
-        return;
+    fromMixer_->Process(inputChannels, frameCount, input, a);
+    toMixer_->Process(inputChannels, frameCount, input, b);
 
-    fromMixer_->Process(inputChannels, frameCount, input, fromOut.get());
-    toMixer_->Process(inputChannels, frameCount, input, toOut.get());
-
-    float* a = fromOut.get();
-    float* b = toOut.get();
-    float* out = output;
+    size_t at = 0;
     for (uint32_t frame = 0; frame < frameCount; ++frame) {
-        for (uint32_t c = 0; c < channels; ++c) {
-            a[c] *= fromGain_;
-            b[c] *= toGain_;
-            out[c] = b[c] + a[c];
-        }
-        a += channels;
-        b += channels;
-        out += channels;
+        for (uint32_t c = 0; c < channels; ++c, ++at)
+            output[at] = toGain_ * FiniteOrZero(b[at]) + fromGain_ * FiniteOrZero(a[at]);
         fromGain_ = std::max(fromGain_ - step_, 0.0f);
         toGain_ = std::min(toGain_ + step_, 1.0f);
     }

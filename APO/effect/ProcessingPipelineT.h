@@ -7,6 +7,7 @@
 
 #include "APO/effect/BypassMixerFactory.h"
 #include "APO/effect/FadingMixer.h"
+#include "APO/effect/FlushDenormals.h"
 #include "APO/effect/MaskRepair.h"
 #include "APO/effect/Mixer.h"
 #include "APO/effect/StreamCapture.h"
@@ -15,10 +16,10 @@
 #include "common/settings/SettingsWords.h"
 #include "platform-standins/AudioEngineTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 
 // The settings of one call, as the settings poll left them.
@@ -45,17 +46,20 @@ public:
     // log lines are written for (the effect object).
     explicit CProcessingPipelineT(const void* owner = nullptr) noexcept;
 
-    // False when a mixer could not be built for lack of memory; Process then
-    // does nothing.
-    bool IsReady() const noexcept { return virtualizer_ && upmix_ && scratch_; }
+    // False when a mixer or the crossfade's buffers could not be had at
+    // construction (logged then); Process then plays silence.
+    bool IsReady() const noexcept { return ready_; }
 
     // The first buffer after this starts in the switch's state, without a
     // crossfade (what Initialize asks for).
     void Restart() noexcept { fadeState_ = FADE_UNSET; }
 
-    // Real-time: no lock, no throw; allocates only while a crossfade or the
-    // bypass path plays (the bypass and fading mixers of the call), and for
-    // the scratch copy only when a longer period than any before arrives.
+    // Real-time: no lock, no throw. Every path, the crossfades and a switch
+    // flipped in the middle of one included, allocates nothing, except that a
+    // longer period than any before widens the crossfade's buffers on
+    // whichever path it arrives; without memory for that the call's crossfade
+    // becomes a cut to its target. Subnormal numbers are flushed to zero for
+    // the length of the call, and the caller's floating-point mode restored.
     // `inputFormat` is the format cached at lock time; a zero channel mask is
     // repaired in it, so the repair lasts until the next lock. `outputs` holds
     // `outputConnectionCount` connections, of which the first is written; its
@@ -79,25 +83,29 @@ private:
         uint32_t channelMask;
         const float* input;
         float* output;
-        bool inPlace;  // input and output overlap
+        bool canFade;  // the crossfade's buffers hold this call
     };
 
     // Output channels of every played path; a narrower output cannot hold them.
     static constexpr uint32_t kPlayedChannels = 2;
-    // Scratch preallocated for a 10 ms period of 7.1 at 48 kHz.
-    static constexpr uint64_t kInitialScratch = 480 * 8;
+    // Crossfade buffers reserved at construction: a 20 ms period at 192 kHz,
+    // so that no usual format ever widens them.
+    static constexpr uint64_t kReservedFrames = 3840;
 
+    // The most channels either side of a crossfade writes per frame.
+    uint32_t FadeChannels() const noexcept;
+    // Widens the crossfade's buffers for `frames`; logs the first failure of
+    // a run of them.
+    bool ReserveFade(uint64_t frames) noexcept;
+    void LogNoMemory() const noexcept;
     void RepairChannelMask(UNCOMPRESSEDAUDIOFORMAT& format) const noexcept;
     static bool IsDigitalSilence(const float* samples, uint64_t count) noexcept;
     static uint32_t TruncatedRate(float framesPerSecond) noexcept;
-    // The input copied to the scratch buffer, or null when no memory.
-    const float* CopyToScratch(const Call& call) noexcept;
 
     void PlaySwitchedOn(const Call& call, const std::shared_ptr<IMixer>& processed,
                         uint32_t rate) noexcept;
     void PlaySwitchedOff(const Call& call, const std::shared_ptr<IMixer>& processed,
                          uint32_t rate) noexcept;
-    void PlayBypass(const Call& call, IMixer& bypass) noexcept;
     // One call of a crossfade from `from` to `to`; advances fadePosition.
     void Crossfade(const Call& call, const std::shared_ptr<IMixer>& from,
                    const std::shared_ptr<IMixer>& to) noexcept;
@@ -105,11 +113,13 @@ private:
     const void* owner_;
     std::shared_ptr<VirtualizerMixer> virtualizer_;
     std::shared_ptr<UpmixMixer> upmix_;
+    CBypassMixerSet bypassMixers_;
+    CFadingMixer fader_;
+    bool ready_ = false;
+    bool fadeMemoryMissing_ = false;
     int32_t fadeState_ = FADE_UNSET;
     uint32_t fadePosition_ = 0;
     uint32_t fadeLength_ = 0;
-    std::unique_ptr<float[]> scratch_;
-    uint64_t scratchCapacity_ = 0;
 };
 
 template <class V, class U>
@@ -118,15 +128,16 @@ CProcessingPipelineT<V, U>::CProcessingPipelineT(const void* owner) noexcept : o
     std::shared_ptr<IMixer> gain = MakeSharedNoThrow<CVolumeGainMixer>(2.0f);
     virtualizer_ = MakeSharedNoThrow<V>();
     upmix_ = MakeSharedNoThrow<U>();
-    scratch_.reset(new (std::nothrow) float[kInitialScratch]);
-    if (!gain || !virtualizer_ || !upmix_ || !scratch_) {
+    if (!gain || !virtualizer_ || !upmix_ || !bypassMixers_.IsComplete() ||
+        !fader_.Reserve(kReservedFrames * FadeChannels())) {
         virtualizer_.reset();
         upmix_.reset();
+        LogNoMemory();
         return;
     }
-    scratchCapacity_ = kInitialScratch;
     upmix_->AddMixer(virtualizer_);
     upmix_->AddMixer(std::move(gain));
+    ready_ = true;
 }
 
 template <class V, class U>
@@ -137,8 +148,7 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
                                          uint32_t outputConnectionCount,
                                          APO_CONNECTION_PROPERTY* outputs) noexcept
 {
-    if (!IsReady())
-        return;
+    const CFlushDenormals flushDenormals;
     const bool haveOutput = outputConnectionCount > 0 && outputs != nullptr;
     if (fadeState_ == FADE_UNSET)
         fadeState_ = settings.virtualizerEnabled ? FADE_PROCESSED : FADE_BYPASS;
@@ -146,7 +156,8 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     switch (input.u32BufferFlags) {
     case BUFFER_SILENT:
         fadePosition_ = fadeLength_;
-        upmix_->Reset();
+        if (upmix_)
+            upmix_->Reset();
         if (haveOutput) {
             outputs[0].u32ValidFrameCount = input.u32ValidFrameCount;
             outputs[0].u32BufferFlags = input.u32BufferFlags;
@@ -160,6 +171,16 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     if (!haveOutput)
         return;
     APO_CONNECTION_PROPERTY& output = outputs[0];
+    const uint64_t outputSamples = static_cast<uint64_t>(input.u32ValidFrameCount) * outputChannelCount;
+
+    if (!ready_) {
+        // Nothing to play with: the period still goes out, as silence.
+        if (outputSamples > 0)
+            std::memset(reinterpret_cast<float*>(output.pBuffer), 0, outputSamples * sizeof(float));
+        output.u32ValidFrameCount = input.u32ValidFrameCount;
+        output.u32BufferFlags = input.u32BufferFlags;
+        return;
+    }
 
     Call call;
     call.channels = inputFormat.dwSamplesPerFrame;
@@ -167,9 +188,8 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     call.total = static_cast<uint64_t>(call.frames) * call.channels;
     call.input = reinterpret_cast<const float*>(input.pBuffer);
     call.output = reinterpret_cast<float*>(output.pBuffer);
-    const uint64_t outputSamples = static_cast<uint64_t>(call.frames) * outputChannelCount;
-    call.inPlace = input.pBuffer < output.pBuffer + outputSamples * sizeof(float) &&
-                   output.pBuffer < input.pBuffer + call.total * sizeof(float);
+    // Sized on every path, so that a later switch finds the room made.
+    call.canFade = ReserveFade(call.frames);
 
     RepairChannelMask(inputFormat);
     call.channelMask = inputFormat.dwChannelMask;
@@ -224,11 +244,7 @@ void CProcessingPipelineT<V, U>::PlaySwitchedOn(const Call& call,
         fadeState_ = FADE_PROCESSED;
         return;
     }
-    std::shared_ptr<IMixer> bypass = CreateBypassMixer(call.channelMask);
-    if (bypass)
-        Crossfade(call, bypass, processed);
-    else
-        processed->Process(call.channels, call.frames, call.input, call.output);
+    Crossfade(call, bypassMixers_.For(call.channelMask), processed);
     fadeState_ = FADE_PROCESSED;
 }
 
@@ -241,64 +257,52 @@ void CProcessingPipelineT<V, U>::PlaySwitchedOff(const Call& call,
         fadePosition_ = 0;
         fadeLength_ = rate;
     }
-    // Without memory for a bypass mixer there is nothing left to play.
-    std::shared_ptr<IMixer> bypass = CreateBypassMixer(call.channelMask);
-    if (bypass) {
-        if (fadeState_ == FADE_PROCESSED || fadePosition_ < fadeLength_)
-            Crossfade(call, processed, bypass);
-        else
-            PlayBypass(call, *bypass);
-    }
+    const std::shared_ptr<IMixer>& bypass = bypassMixers_.For(call.channelMask);
+    if (fadeState_ == FADE_PROCESSED || fadePosition_ < fadeLength_)
+        Crossfade(call, processed, bypass);
+    else
+        bypass->Process(call.channels, call.frames, call.input, call.output);
     fadeState_ = FADE_BYPASS;
-}
-
-template <class V, class U>
-void CProcessingPipelineT<V, U>::PlayBypass(const Call& call, IMixer& bypass) noexcept
-{
-    // A mono fold writes two samples per sample read, so in place it would
-    // overwrite input it has yet to read: fold from a copy.
-    const float* source = call.input;
-    if (call.inPlace && call.channels < kPlayedChannels) {
-        source = CopyToScratch(call);
-        if (!source)
-            return;
-    }
-    bypass.Process(call.channels, call.frames, source, call.output);
 }
 
 template <class V, class U>
 void CProcessingPipelineT<V, U>::Crossfade(const Call& call, const std::shared_ptr<IMixer>& from,
                                            const std::shared_ptr<IMixer>& to) noexcept
 {
-    // Both sides read the same input, and the first may write its output over
-    // an in-place input: they share a copy. Without memory the target path
-    // plays alone for this call.
-    const float* scratch = CopyToScratch(call);
-    std::shared_ptr<CFadingMixer> fading;
-    if (scratch)
-        fading = MakeSharedNoThrow<CFadingMixer>(fadePosition_, fadeLength_, from, to);
-    if (fading)
-        fading->Process(call.channels, call.frames, scratch, call.output);
-    else
+    // Both sides read the caller's input and write buffers of the fader's
+    // own, so the input is whole until the mix writes the output. Without
+    // room for the period the target path plays alone: every path plays
+    // safely in place.
+    if (call.canFade) {
+        fader_.Start(fadePosition_, fadeLength_, from, to);
+        fader_.Process(call.channels, call.frames, call.input, call.output);
+    } else {
         to->Process(call.channels, call.frames, call.input, call.output);
+    }
     fadePosition_ += call.frames;
 }
 
 template <class V, class U>
-const float* CProcessingPipelineT<V, U>::CopyToScratch(const Call& call) noexcept
+uint32_t CProcessingPipelineT<V, U>::FadeChannels() const noexcept
 {
-    if (call.total > scratchCapacity_) {
-        if (call.total > SIZE_MAX / sizeof(float))
-            return nullptr;
-        std::unique_ptr<float[]> larger(new (std::nothrow) float[call.total]);
-        if (!larger)
-            return nullptr;
-        scratch_ = std::move(larger);
-        scratchCapacity_ = call.total;
-    }
-    if (call.total > 0)
-        std::memcpy(scratch_.get(), call.input, call.total * sizeof(float));
-    return scratch_.get();
+    return std::max({kPlayedChannels, virtualizer_->GetOutputChannels(), upmix_->GetOutputChannels()});
+}
+
+template <class V, class U>
+bool CProcessingPipelineT<V, U>::ReserveFade(uint64_t frames) noexcept
+{
+    const bool reserved = fader_.Reserve(frames * FadeChannels());
+    if (!reserved && !fadeMemoryMissing_)
+        LogNoMemory();
+    fadeMemoryMissing_ = !reserved;
+    return reserved;
+}
+
+template <class V, class U>
+void CProcessingPipelineT<V, U>::LogNoMemory() const noexcept
+{
+    LogWrite(LOG_ERROR, "OrvaneAPOLFX", 96, owner_,
+             L"ERROR: Insufficient memory for headphone virtualizer processing");
 }
 
 template <class V, class U>

@@ -280,7 +280,7 @@ TEST(ProcessingPipelineTest, UpmixPlaysOnlyWhenEnabledAndAbleToDecode)
     }
 }
 
-TEST(ProcessingPipelineTest, InPlaceMonoBypassFoldsFromACopy)
+TEST(ProcessingPipelineTest, InPlaceMonoBypassReadsEveryFrameBeforeItIsOverwritten)
 {
     PipelineHarness h;
     h.format.dwSamplesPerFrame = 1;
