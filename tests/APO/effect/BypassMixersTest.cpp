@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -206,4 +207,68 @@ TEST(BypassMixers, ChainedMixerWorksOnTheFoldInPlace)
     const auto out = Fold(quad, 4, {1, 2, 4, 8});
     EXPECT_EQ(journal, std::vector<std::string>{"next"});
     EXPECT_EQ(out, (std::vector<float>{3, 6}));
+}
+
+// Streams may carry more channels than their mask names; played in place, a
+// fold that wrote its first output before reading the rest of its frame would
+// fold what it had just written (mono: 0.5 x on the right instead of k x).
+TEST(BypassMixers, WorkInPlaceWithFramesWiderThanTheLayout)
+{
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (const Layout& layout : Layouts()) {
+        for (uint32_t extra : {1u, 3u}) {
+            const uint32_t stride = layout.channels + extra;
+            auto mixer = layout.make();
+            const uint32_t frames = 16;
+            std::vector<float> buffer(frames * stride);
+            for (float& x : buffer)
+                x = sample(random);
+            std::vector<float> expected;
+            for (uint32_t i = 0; i < frames; ++i) {
+                const std::vector<float> own(buffer.begin() + i * stride,
+                                             buffer.begin() + i * stride + layout.channels);
+                const auto folded = Fold(*mixer, layout.channels, own);
+                expected.insert(expected.end(), folded.begin(), folded.end());
+            }
+            mixer->Process(stride, frames, buffer.data(), buffer.data());
+            EXPECT_EQ(0, std::memcmp(buffer.data(), expected.data(), expected.size() * sizeof(float)))
+                << layout.name << " in frames of " << stride;
+        }
+    }
+}
+
+TEST(BypassMixers, MonoStreamFoldsInPlace)
+{
+    CBypassMonoMixer mono;
+    std::vector<float> buffer(2 * 8, -1.0f);
+    for (int i = 0; i < 8; ++i)
+        buffer[i] = static_cast<float>(i + 1);
+    mono.Process(1, 8, buffer.data(), buffer.data());
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(buffer[2 * i], 0.70710677f * static_cast<float>(i + 1)) << i;
+        EXPECT_EQ(buffer[2 * i + 1], buffer[2 * i]) << i;
+    }
+}
+
+// A NaN or an infinity on any position folds as 0, and leaves the frame's
+// other samples as they were.
+TEST(BypassMixers, NonFiniteSamplesFoldAsZero)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (const Layout& layout : Layouts()) {
+        auto mixer = layout.make();
+        for (uint32_t position = 0; position < layout.channels; ++position) {
+            for (float value : bad) {
+                std::vector<float> frame(layout.channels, 0.25f);
+                std::vector<float> clean = frame;
+                frame[position] = value;
+                clean[position] = 0.0f;
+                EXPECT_EQ(Fold(*mixer, layout.channels, frame), Fold(*mixer, layout.channels, clean))
+                    << layout.name << " position " << position << " value " << value;
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -130,4 +132,47 @@ TEST(FadingMixer, ZeroLengthIsAlreadyComplete)
 {
     const auto to = GainsOf(true, 0, 0, 4);
     EXPECT_EQ(to, std::vector<float>(4, 1.0f));
+}
+
+// A side's NaN or infinity plays as 0: at a gain of 0 an infinity would
+// otherwise make NaN, at any other gain it would reach the audio engine.
+TEST(FadingMixer, NonFiniteSideSamplesPlayAsZero)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+    for (float value : bad) {
+        for (bool badSideFadesOut : {true, false}) {
+            auto broken = std::make_shared<ConstantMixer>(2, value);
+            auto clean = std::make_shared<ConstantMixer>(2, 0.5f);
+            // Ends with the broken side at gain 0 or with it at gain 1.
+            CFadingMixer fade(47990, 48000, badSideFadesOut ? broken : clean,
+                              badSideFadesOut ? clean : broken);
+            std::vector<float> input(40, 0.0f), output(40, -1.0f);
+            fade.Process(2, 20, input.data(), output.data());
+            for (size_t i = 0; i < output.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(output[i])) << i;
+                if (i >= 22)  // past the end of the crossfade
+                    ASSERT_EQ(output[i], badSideFadesOut ? 0.5f : 0.0f) << i;
+            }
+        }
+    }
+}
+
+// A fading mixer kept for many crossfades is started afresh for each and
+// allocates once, for the widest call it was given room for.
+TEST(FadingMixer, RestartedWithReservedRoomRampsLikeANewOne)
+{
+    auto one = std::make_shared<ConstantMixer>(2, 1.0f);
+    auto zero = std::make_shared<ConstantMixer>(2, 0.0f);
+    CFadingMixer kept;
+    ASSERT_TRUE(kept.Reserve(480 * 2));
+    std::vector<float> input(960, 0.0f), output(960);
+    for (uint32_t position : {0u, 480u, 47520u}) {
+        kept.Start(position, 48000, zero, one);
+        kept.Process(2, 480, input.data(), output.data());
+        std::vector<float> gains(480);
+        for (uint32_t i = 0; i < 480; ++i)
+            gains[i] = output[2 * i];
+        EXPECT_EQ(gains, GainsOf(true, position, 48000, 480)) << position;
+    }
 }

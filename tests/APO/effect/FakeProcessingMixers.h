@@ -24,6 +24,9 @@ public:
     void Process(uint32_t channels, uint32_t frames, const float*, float* output) override
     {
         journal.push_back("process");
+        // Whether arithmetic on a subnormal state flushes to zero in here.
+        volatile float subnormal = 1e-39f;
+        flushesSubnormals = subnormal * 1.0f == 0.0f;
         lastChannels = channels;
         lastOutput = output;
         for (uint32_t i = 0; i < frames * 2; ++i)
@@ -45,6 +48,7 @@ public:
     UNCOMPRESSEDAUDIOFORMAT lastFormat{};
     uint32_t lastChannels = 0;
     const float* lastOutput = nullptr;
+    bool flushesSubnormals = false;
 
 private:
     CChainLink chain_;

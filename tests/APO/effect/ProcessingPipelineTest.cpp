@@ -12,6 +12,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 using Pipeline = CProcessingPipelineT<FakeVirtualizerMixer, FakeUpmixMixer>;
@@ -306,6 +310,54 @@ TEST(ProcessingPipelineTest, OutputNarrowerThanStereoIsNotOverrun)
     h.Run(kPeriod, kBypassLevel);
     ExpectAll(h.output, kUntouched);
     EXPECT_EQ(h.out.u32ValidFrameCount, kPeriod);
+}
+
+TEST(ProcessingPipelineTest, NonFiniteInputPlaysAsZeroOnTheBypassAndCrossfadePaths)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+    for (float value : bad) {
+        SCOPED_TRACE(value);
+        PipelineHarness h;
+        h.Run(kPeriod, value);
+        ExpectAll(h.output, 0.0f);
+
+        // Into the processed path and back out again.
+        for (bool on : {true, false}) {
+            h.settings.virtualizerEnabled = on;
+            h.Run(kPeriod, value);
+            for (float x : h.output)
+                ASSERT_TRUE(std::isfinite(x));
+            ExpectCrossfade(h.output, 0, on ? 0.0f : kProcessedLevel, on ? kProcessedLevel : 0.0f);
+        }
+    }
+}
+
+// The audio engine's thread is not ours: subnormals are flushed within the
+// call, on every path, and the caller's floating-point mode is back after it.
+TEST(ProcessingPipelineTest, SubnormalsAreFlushedWithinTheCallOnly)
+{
+#if defined(__SSE2__)
+    const unsigned callers = _mm_getcsr();
+    const unsigned roundingDown = (callers & ~0x6000u) | 0x2000u;
+    _mm_setcsr(roundingDown);
+#endif
+    PipelineHarness h;
+    h.format.dwSamplesPerFrame = 3;
+    h.format.dwChannelMask = 0x7;  // 3.0: the centre is scaled, not copied
+    h.Run(kPeriod, 1e-39f);
+    ExpectAll(h.output, 0.0f);
+
+    h.settings.virtualizerEnabled = true;
+    h.Run(kPeriod, 1e-39f);
+    EXPECT_TRUE(h.Virtualizer().flushesSubnormals);
+    volatile float subnormal = 1e-39f;
+    EXPECT_NE(subnormal * 1.0f, 0.0f);
+#if defined(__SSE2__)
+    // The low six bits are the sticky exception flags, which arithmetic sets.
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, roundingDown & ~0x3Fu);
+    _mm_setcsr(callers);
+#endif
 }
 
 class PipelineCaptureTest : public ::testing::Test {
