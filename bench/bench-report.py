@@ -33,6 +33,13 @@ for path, bench_path in (("bypass", "Bypass"), ("virtualizer", "Virtualizer"),
     for layout in ("stereo", "5.1", "7.1"):
         PROBES[f"call-{path}-{layout}"] = (
             "pipeline_bench", f"ProcessingCall/{bench_path}_{layout.replace('.', '_')}")
+for path, bench_path, layouts in (("bypass", "Bypass", ("stereo",)),
+                                  ("virtualizer", "Virtualizer", ("stereo", "5.1")),
+                                  ("upmix", "UpmixVirtualizer", ("stereo", "5.1")),
+                                  ("crossfade", "Crossfade", ("stereo", "5.1"))):
+    for layout in layouts:
+        PROBES[f"call-{path}-{layout}-zeros"] = (
+            "pipeline_bench", f"ProcessingCall/{bench_path}_{layout.replace('.', '_')}_zeros")
 
 
 def run_benchmarks(build):

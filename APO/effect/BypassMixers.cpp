@@ -3,6 +3,7 @@
 #include "APO/effect/FiniteSample.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -11,19 +12,29 @@ constexpr float k = 0.70710677f;
 constexpr float kNear = 0.871f;  // a surround pair's weight on its own side
 constexpr float kFar = 0.49f;    // and on the opposite side
 
-// Copies one frame of `carried` samples into the fold's own frame of
-// Channels: positions the caller does not carry read as silence rather than
-// as the next frame, and a NaN or an infinity reads as 0.
-template <uint32_t Channels>
-void LoadFrame(const float* in, uint32_t carried, float (&frame)[Channels])
+// Folds one frame of which the caller carries `carried` samples (all of them
+// when Whole): positions it does not carry read as silence rather than as the
+// next frame. The whole frame is read before any output is written. A NaN or
+// an infinity makes the fold non-finite, and only then is the frame folded
+// again with such samples as 0, which keeps the usual frame at the cost of
+// one test.
+template <uint32_t Channels, bool Whole, class Fold>
+void FoldFrame(const float* in, uint32_t carried, float* out, Fold fold)
 {
-    if (carried >= Channels) {
-        for (uint32_t c = 0; c < Channels; ++c)
-            frame[c] = FiniteOrZero(in[c]);
-    } else {
-        for (uint32_t c = 0; c < Channels; ++c)
-            frame[c] = c < carried ? FiniteOrZero(in[c]) : 0.0f;
+    float x[Channels];
+    for (uint32_t c = 0; c < Channels; ++c)
+        x[c] = Whole || c < carried ? in[c] : 0.0f;
+    float folded[2];
+    fold(x, folded);
+    // x - x is 0 for every finite x and NaN otherwise: one test for both.
+    const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
+    if (residue != residue) {
+        for (float& sample : x)
+            sample = FiniteOrZero(sample);
+        fold(x, folded);
     }
+    out[0] = folded[0];
+    out[1] = folded[1];
 }
 
 void FoldMono(const float* x, float* out)
@@ -145,18 +156,24 @@ template <uint32_t Channels, class Fold>
 void CBypassBaseMixer::FoldFrames(uint32_t inputChannels, uint32_t frameCount, const float* input,
                                   float* output, Fold fold)
 {
-    float frame[Channels];
-    const auto foldFrame = [&](uint32_t i) {
-        LoadFrame(input + static_cast<size_t>(i) * inputChannels, inputChannels, frame);
-        fold(frame, output + static_cast<size_t>(i) * kOutputChannels);
+    const auto foldAll = [&](auto whole) {
+        const auto foldAt = [&](uint32_t i) {
+            FoldFrame<Channels, decltype(whole)::value>(input + static_cast<size_t>(i) * inputChannels,
+                                                        inputChannels,
+                                                        output + static_cast<size_t>(i) * kOutputChannels, fold);
+        };
+        if (inputChannels >= kOutputChannels) {
+            for (uint32_t i = 0; i < frameCount; ++i)
+                foldAt(i);
+        } else {
+            for (uint32_t i = frameCount; i-- > 0;)
+                foldAt(i);
+        }
     };
-    if (inputChannels >= kOutputChannels) {
-        for (uint32_t i = 0; i < frameCount; ++i)
-            foldFrame(i);
-    } else {
-        for (uint32_t i = frameCount; i-- > 0;)
-            foldFrame(i);
-    }
+    if (inputChannels >= Channels)
+        foldAll(std::true_type{});
+    else
+        foldAll(std::false_type{});
     chain_.Forward(kOutputChannels, frameCount, output, output);
 }
 
@@ -169,7 +186,9 @@ void CBypassBaseMixer::Process(uint32_t, uint32_t frameCount, const float*, floa
     void Name::Process(uint32_t inputChannels, uint32_t frameCount, const float* input,       \
                        float* output)                                                         \
     {                                                                                         \
-        FoldFrames<kChannels>(inputChannels, frameCount, input, output, fold);                \
+        /* a type of its own per fold, so that the fold is inlined */                         \
+        FoldFrames<kChannels>(inputChannels, frameCount, input, output,                      \
+                              [](const float* x, float* out) { fold(x, out); });             \
     }
 
 ORVANE_BYPASS_FOLD(CBypassMonoMixer, FoldMono)

@@ -74,8 +74,13 @@ void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const fl
 
     size_t at = 0;
     for (uint32_t frame = 0; frame < frameCount; ++frame) {
-        for (uint32_t c = 0; c < channels; ++c, ++at)
-            output[at] = toGain_ * FiniteOrZero(b[at]) + fromGain_ * FiniteOrZero(a[at]);
+        for (uint32_t c = 0; c < channels; ++c, ++at) {
+            float mixed = toGain_ * b[at] + fromGain_ * a[at];
+            // Non-finite exactly when a side is: only then mixed again.
+            if (!IsFinite(mixed))
+                mixed = toGain_ * FiniteOrZero(b[at]) + fromGain_ * FiniteOrZero(a[at]);
+            output[at] = mixed;
+        }
         fromGain_ = std::max(fromGain_ - step_, 0.0f);
         toGain_ = std::min(toGain_ + step_, 1.0f);
     }

@@ -2,6 +2,7 @@
 // engine's usual 480-frame period.
 #include "APO/effect/BypassMixers.h"
 #include "APO/effect/FadingMixer.h"
+#include "bench/support/RealTimeFactor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,7 @@ void BM_Bypass(benchmark::State& state)
         mixer.Process(channels, kFrames, input.data(), output.data());
         benchmark::DoNotOptimize(output.data());
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetLabel("items = frames");
+    ReportRealTimeFactor(state, kFrames);
 }
 
 void BM_Fading(benchmark::State& state)
@@ -30,13 +30,15 @@ void BM_Fading(benchmark::State& state)
     auto from = std::make_shared<CBypass5point1Mixer>();
     auto to = std::make_shared<CBypass5point1Mixer>();
     std::vector<float> input(kFrames * 6, 0.25f), output(kFrames * 2);
+    // Kept and restarted for every call, as the processing call does.
+    CFadingMixer fade;
     for (auto _ : state) {
-        CFadingMixer fade(24000, 48000, from, to);
+        fade.Start(24000, 48000, from, to);
         fade.Process(6, kFrames, input.data(), output.data());
         benchmark::DoNotOptimize(output.data());
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetLabel("5.1 to 5.1, items = frames");
+    ReportRealTimeFactor(state, kFrames);
+    state.SetLabel("5.1 to 5.1");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Frames per second of the whole processing call, per path and layout, at
-// 48 kHz with 10 ms periods.
+// 48 kHz with 10 ms periods; and per path, digital zeros after a second of
+// sound, which must cost no more than the sound (no state may decay into
+// subnormal numbers).
 #include "APO/effect/ProcessingPipeline.h"
+#include "bench/support/RealTimeFactor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +13,13 @@
 namespace {
 
 constexpr uint32_t kPeriod = 480;
+constexpr int kPeriodsPerSecond = 100;
 
 enum class Path { Bypass, Virtualizer, UpmixVirtualizer, Crossfade };
+enum class Signal { Sound, ZerosAfterSound };
 
-void ProcessingCall(benchmark::State& state, Path path, uint32_t channels, uint32_t mask)
+void ProcessingCall(benchmark::State& state, Path path, uint32_t channels, uint32_t mask,
+                    Signal signal)
 {
     CProcessingPipeline pipeline;
     UNCOMPRESSEDAUDIOFORMAT format{{}, channels, 4, 32, 48000.0f, mask};
@@ -29,20 +35,31 @@ void ProcessingCall(benchmark::State& state, Path path, uint32_t channels, uint3
     std::vector<float> output(kPeriod * 2);
     APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input.data()), kPeriod, BUFFER_VALID, 0};
     APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output.data()), 0, BUFFER_VALID, 0};
-    pipeline.Process(settings, format, 2, in, 1, &out);
-
-    for (auto _ : state) {
-        // A switch flipped on every call keeps every call inside a crossfade.
+    // A switch flipped on every call keeps every call inside a crossfade.
+    const auto play = [&] {
         if (path == Path::Crossfade)
             settings.virtualizerEnabled = !settings.virtualizerEnabled;
         pipeline.Process(settings, format, 2, in, 1, &out);
+    };
+    play();
+    if (signal == Signal::ZerosAfterSound) {
+        for (int period = 0; period < kPeriodsPerSecond; ++period)
+            play();
+        input.assign(input.size(), 0.0f);
+    }
+
+    for (auto _ : state) {
+        play();
         benchmark::DoNotOptimize(output.data());
     }
-    state.SetItemsProcessed(state.iterations() * kPeriod);
+    ReportRealTimeFactor(state, kPeriod);
 }
 
 #define PIPELINE_BENCH(path, name, channels, mask)                                           \
-    BENCHMARK_CAPTURE(ProcessingCall, path##_##name, Path::path, channels, mask)
+    BENCHMARK_CAPTURE(ProcessingCall, path##_##name, Path::path, channels, mask, Signal::Sound)
+#define PIPELINE_ZEROS_BENCH(path, name, channels, mask)                                     \
+    BENCHMARK_CAPTURE(ProcessingCall, path##_##name##_zeros, Path::path, channels, mask,    \
+                      Signal::ZerosAfterSound)
 
 PIPELINE_BENCH(Bypass, stereo, 2, 0x3);
 PIPELINE_BENCH(Bypass, 5_1, 6, 0x3F);
@@ -57,5 +74,13 @@ PIPELINE_BENCH(UpmixVirtualizer, 7_1, 8, 0x63F);
 PIPELINE_BENCH(Crossfade, stereo, 2, 0x3);
 PIPELINE_BENCH(Crossfade, 5_1, 6, 0x3F);
 PIPELINE_BENCH(Crossfade, 7_1, 8, 0x63F);
+
+PIPELINE_ZEROS_BENCH(Bypass, stereo, 2, 0x3);
+PIPELINE_ZEROS_BENCH(Virtualizer, stereo, 2, 0x3);
+PIPELINE_ZEROS_BENCH(Virtualizer, 5_1, 6, 0x3F);
+PIPELINE_ZEROS_BENCH(UpmixVirtualizer, stereo, 2, 0x3);
+PIPELINE_ZEROS_BENCH(UpmixVirtualizer, 5_1, 6, 0x3F);
+PIPELINE_ZEROS_BENCH(Crossfade, stereo, 2, 0x3);
+PIPELINE_ZEROS_BENCH(Crossfade, 5_1, 6, 0x3F);
 
 }  // namespace

@@ -8,7 +8,8 @@
 //
 // PATH: hb-7ch; upmix-movie, upmix-music, upmix-custom (the upmix mixer
 // alone); call-PATH-LAYOUT for the whole processing call, with PATH one of
-// bypass, virtualizer, upmix, crossfade and LAYOUT one of stereo, 5.1, 7.1.
+// bypass, virtualizer, upmix, crossfade and LAYOUT one of stereo, 5.1, 7.1;
+// with "-zeros" after it, digital zeros counted after a second of sound.
 #include "APO/effect/ProcessingPipeline.h"
 #include "APO/hb/hb.h"
 #include "APO/upmix/UpmixMixer.h"
@@ -38,14 +39,14 @@ std::vector<float> Noise(uint32_t channels)
     return samples;
 }
 
-// Calls `period(input, frames)` over `frames` frames of noise.
+// Calls `period(input, frames)` over `frames` frames of `signal` (Noise's
+// size), repeated.
 template <class Period>
-void RunPeriods(uint32_t channels, uint64_t frames, Period period)
+void RunPeriods(const std::vector<float>& signal, uint32_t channels, uint64_t frames, Period period)
 {
-    const std::vector<float> noise = Noise(channels);
     for (uint64_t done = 0, index = 0; done < frames; ++index) {
         const uint32_t n = frames - done < kPeriod ? static_cast<uint32_t>(frames - done) : kPeriod;
-        period(noise.data() + (index % kNoisePeriods) * kPeriod * channels, n);
+        period(signal.data() + (index % kNoisePeriods) * kPeriod * channels, n);
         done += n;
     }
 }
@@ -60,7 +61,7 @@ bool RunEngine(uint64_t frames)
     hb_set(hb, HB_PARAM_CONFIG, 0);
     hb_set(hb, HB_PARAM_CHANNELS, kChannels);
     std::vector<float> out(2 * kPeriod);
-    RunPeriods(kChannels, frames, [&](const float* in, uint32_t n) {
+    RunPeriods(Noise(kChannels), kChannels, frames, [&](const float* in, uint32_t n) {
         hb_process(hb, in, out.data(), static_cast<int>(n));
     });
     return true;
@@ -93,15 +94,20 @@ bool RunUpmixMixer(const std::string& mode, uint64_t frames)
     mixer->AddMixer(std::make_shared<CDiscardingMixer>());
     UNCOMPRESSEDAUDIOFORMAT format{{}, 2, 4, 32, 48000.0f, 0x3};
     std::vector<float> out(2 * kPeriod);
-    RunPeriods(2, frames, [&](const float* in, uint32_t n) {
+    RunPeriods(Noise(2), 2, frames, [&](const float* in, uint32_t n) {
         mixer->Setup(format, word);
         mixer->Process(2, n, in, out.data());
     });
     return true;
 }
 
-bool RunCall(const std::string& path, const std::string& layout, uint64_t frames)
+bool RunCall(const std::string& path, std::string layout, uint64_t frames)
 {
+    const std::string zerosSuffix = "-zeros";
+    const bool zeros = layout.size() > zerosSuffix.size() &&
+                       layout.compare(layout.size() - zerosSuffix.size(), zerosSuffix.size(), zerosSuffix) == 0;
+    if (zeros)
+        layout.resize(layout.size() - zerosSuffix.size());
     uint32_t channels;
     uint32_t mask;
     if (layout == "stereo") {
@@ -131,14 +137,20 @@ bool RunCall(const std::string& path, const std::string& layout, uint64_t frames
     CProcessingPipeline pipeline;
     UNCOMPRESSEDAUDIOFORMAT format{{}, channels, 4, 32, 48000.0f, mask};
     std::vector<float> output(2 * kPeriod);
-    RunPeriods(channels, frames, [&](const float* in, uint32_t n) {
+    const auto play = [&](const float* in, uint32_t n) {
         // A switch flipped on every call keeps every call inside a crossfade.
         if (toggle)
             settings.virtualizerEnabled = !settings.virtualizerEnabled;
         APO_CONNECTION_PROPERTY input{reinterpret_cast<uintptr_t>(in), n, BUFFER_VALID, 0};
         APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output.data()), 0, BUFFER_VALID, 0};
         pipeline.Process(settings, format, 2, input, 1, &out);
-    });
+    };
+    std::vector<float> signal = Noise(channels);
+    if (zeros) {
+        RunPeriods(signal, channels, 48000, play);
+        signal.assign(signal.size(), 0.0f);
+    }
+    RunPeriods(signal, channels, frames, play);
     return true;
 }
 
@@ -167,7 +179,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: path_probe PATH FRAMES\n"
                      "PATH: hb-7ch, upmix-{movie,music,custom},\n"
-                     "      call-{bypass,virtualizer,upmix,crossfade}-{stereo,5.1,7.1}\n");
+                     "      call-{bypass,virtualizer,upmix,crossfade}-{stereo,5.1,7.1}[-zeros]\n");
         return 2;
     }
     return 0;
