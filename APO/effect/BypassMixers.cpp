@@ -22,15 +22,21 @@ template <uint32_t Channels, bool Whole, class Fold>
 void FoldFrame(const float* in, uint32_t carried, float* out, Fold fold)
 {
     float x[Channels];
-    for (uint32_t c = 0; c < Channels; ++c)
-        x[c] = Whole || c < carried ? in[c] : 0.0f;
+    const auto load = [&](auto sample) {
+        for (uint32_t c = 0; c < Channels; ++c)
+            x[c] = Whole || c < carried ? sample(in[c]) : 0.0f;
+    };
     float folded[2];
-    fold(x, folded);
+    if constexpr (Whole) {
+        fold(in, folded);
+    } else {
+        load([](float sample) { return sample; });
+        fold(x, folded);
+    }
     // x - x is 0 for every finite x and NaN otherwise: one test for both.
     const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
     if (residue != residue) {
-        for (float& sample : x)
-            sample = FiniteOrZero(sample);
+        load(FiniteOrZero);
         fold(x, folded);
     }
     out[0] = folded[0];
