@@ -26,18 +26,23 @@ void FoldFrame(const float* in, uint32_t carried, float* out, Fold fold)
         for (uint32_t c = 0; c < Channels; ++c)
             x[c] = Whole || c < carried ? sample(in[c]) : 0.0f;
     };
-    float folded[2];
-    if constexpr (Whole) {
-        fold(in, folded);
-    } else {
+    const float* source = in;
+    if constexpr (!Whole) {
         load([](float sample) { return sample; });
-        fold(x, folded);
+        source = x;
     }
-    // x - x is 0 for every finite x and NaN otherwise: one test for both.
-    const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
-    if (residue != residue) {
+    float folded[2];
+    // One call of the fold, so that it is inlined; it runs a second time only
+    // for a frame with a NaN or an infinity, then from samples that are all
+    // finite.
+    for (bool sanitized = false;; sanitized = true) {
+        fold(source, folded);
+        // x - x is 0 for every finite x and NaN otherwise: one test for both.
+        const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
+        if (residue == residue || sanitized)
+            break;
         load(FiniteOrZero);
-        fold(x, folded);
+        source = x;
     }
     out[0] = folded[0];
     out[1] = folded[1];
