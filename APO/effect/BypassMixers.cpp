@@ -8,9 +8,29 @@
 namespace {
 
 // Single-precision constants of the folds; k is the float nearest 1/sqrt(2).
+// The folds are forced inline: called out of line, each frame's two results
+// went through memory, which cost more than the fold.
 constexpr float k = 0.70710677f;
 constexpr float kNear = 0.871f;  // a surround pair's weight on its own side
 constexpr float kFar = 0.49f;    // and on the opposite side
+
+struct StereoFrame {
+    float left, right;
+};
+
+// The fold of one frame with every NaN or infinity as 0, and the positions
+// the caller does not carry (beyond `carried`) as silence. Out of line: only
+// frames with such samples come here.
+template <uint32_t Channels, class Fold>
+[[gnu::noinline, gnu::cold]] StereoFrame FoldFinite(const float* in, uint32_t carried, Fold fold)
+{
+    float x[Channels];
+    for (uint32_t c = 0; c < Channels; ++c)
+        x[c] = c < carried ? FiniteOrZero(in[c]) : 0.0f;
+    float folded[2];
+    fold(x, folded);
+    return {folded[0], folded[1]};
+}
 
 // Folds one frame of which the caller carries `carried` samples (all of them
 // when Whole): positions it does not carry read as silence rather than as the
@@ -21,67 +41,60 @@ constexpr float kFar = 0.49f;    // and on the opposite side
 template <uint32_t Channels, bool Whole, class Fold>
 void FoldFrame(const float* in, uint32_t carried, float* out, Fold fold)
 {
-    float x[Channels];
-    const auto load = [&](auto sample) {
-        for (uint32_t c = 0; c < Channels; ++c)
-            x[c] = Whole || c < carried ? sample(in[c]) : 0.0f;
-    };
-    const float* source = in;
-    if constexpr (!Whole) {
-        load([](float sample) { return sample; });
-        source = x;
-    }
     float folded[2];
-    // One call of the fold, so that it is inlined; it runs a second time only
-    // for a frame with a NaN or an infinity, then from samples that are all
-    // finite.
-    for (bool sanitized = false;; sanitized = true) {
-        fold(source, folded);
-        // x - x is 0 for every finite x and NaN otherwise: one test for both.
-        const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
-        if (residue == residue || sanitized)
-            break;
-        load(FiniteOrZero);
-        source = x;
+    if constexpr (Whole) {
+        fold(in, folded);
+    } else {
+        float x[Channels];
+        for (uint32_t c = 0; c < Channels; ++c)
+            x[c] = c < carried ? in[c] : 0.0f;
+        fold(x, folded);
+    }
+    // x - x is 0 for every finite x and NaN otherwise: one test for both.
+    const float residue = (folded[0] - folded[0]) + (folded[1] - folded[1]);
+    if (residue != residue) {
+        const StereoFrame finite = FoldFinite<Channels>(in, Whole ? Channels : carried, fold);
+        folded[0] = finite.left;
+        folded[1] = finite.right;
     }
     out[0] = folded[0];
     out[1] = folded[1];
 }
 
-void FoldMono(const float* x, float* out)
+[[gnu::always_inline]] inline void FoldMono(const float* x, float* out)
 {
     out[0] = k * x[0];
     out[1] = k * x[0];
 }
 
-void FoldStereo(const float* x, float* out)
+[[gnu::always_inline]] inline void FoldStereo(const float* x, float* out)
 {
     out[0] = x[0];
     out[1] = x[1];
 }
 
-void Fold2point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold2point1(const float* x, float* out)
 {
     const float lfe = x[2];
     out[0] = x[0] + lfe;
     out[1] = x[1] + lfe;
 }
 
-void Fold3point0(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold3point0(const float* x, float* out)
 {
     const float centre = k * x[2];
     out[0] = x[0] + centre;
     out[1] = x[1] + centre;
 }
 
-void Fold3point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold3point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     out[0] = x[0] + c;
     out[1] = x[1] + c;
 }
 
-void FoldQuad(const float* x, float* out)
+[[gnu::always_inline]] inline void FoldQuad(const float* x, float* out)
 {
     const float backLeft = x[2];
     const float backRight = x[3];
@@ -89,7 +102,7 @@ void FoldQuad(const float* x, float* out)
     out[1] = x[1] + 0.5f * backRight;
 }
 
-void FoldSurround(const float* x, float* out)
+[[gnu::always_inline]] inline void FoldSurround(const float* x, float* out)
 {
     const float m = 0.5f * (x[3] + x[2]);
     out[0] = x[0] + m;
@@ -98,7 +111,7 @@ void FoldSurround(const float* x, float* out)
 
 // Reads FL FR BL BR LFE: the low-frequency channel last, not third as the mask
 // order of 0x3B would have it.
-void Fold4point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold4point1(const float* x, float* out)
 {
     const float backLeft = x[2];
     const float backRight = x[3];
@@ -107,14 +120,14 @@ void Fold4point1(const float* x, float* out)
     out[1] = x[1] + backRight + lfe;
 }
 
-void Fold5point0(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold5point0(const float* x, float* out)
 {
     const float centre = k * x[2];
     out[0] = x[0] + x[3] + centre;
     out[1] = x[1] + x[4] + centre;
 }
 
-void Fold5point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold5point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     out[0] = x[0] + x[4] + c;
@@ -123,7 +136,7 @@ void Fold5point1(const float* x, float* out)
 
 // The back centre, scaled by k, is shared by both sides before the side
 // channels join; the sum is scaled by k again.
-void Fold6point0(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold6point0(const float* x, float* out)
 {
     const float p = k * (k * x[3] + x[4]);
     const float q = k * (k * x[3] + x[5]);
@@ -132,7 +145,7 @@ void Fold6point0(const float* x, float* out)
     out[1] = x[1] + kNear * q + kFar * p + centre;
 }
 
-void Fold6point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold6point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     const float p = k * (k * x[4] + x[5]);
@@ -143,7 +156,7 @@ void Fold6point1(const float* x, float* out)
 
 // Each back channel, scaled by k, joins the channel two places later (front of
 // centre or side), and the sum is scaled by k.
-void Fold7point0(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold7point0(const float* x, float* out)
 {
     const float p = k * (k * x[3] + x[5]);
     const float q = k * (k * x[4] + x[6]);
@@ -152,7 +165,7 @@ void Fold7point0(const float* x, float* out)
     out[1] = x[1] + kNear * q + kFar * p + centre;
 }
 
-void Fold7point1(const float* x, float* out)
+[[gnu::always_inline]] inline void Fold7point1(const float* x, float* out)
 {
     const float c = k * x[2] + x[3];
     const float p = k * (k * x[4] + x[6]);
