@@ -117,6 +117,9 @@ private:
     CFadingMixer fader_;
     bool ready_ = false;
     bool fadeMemoryMissing_ = false;
+    // The virtualizer processed since it was last reset (or may have: it
+    // starts as it was handed over).
+    bool virtualizerRan_ = true;
     int32_t fadeState_ = FADE_UNSET;
     uint32_t fadePosition_ = 0;
     uint32_t fadeLength_ = 0;
@@ -194,8 +197,13 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     RepairChannelMask(inputFormat);
     call.channelMask = inputFormat.dwChannelMask;
 
-    if (IsDigitalSilence(call.input, call.total))
+    // A virtualizer that has not run since its last reset is still clear:
+    // resetting it again at every period of a pause would cost more than
+    // the pause's sound.
+    if (virtualizerRan_ && IsDigitalSilence(call.input, call.total)) {
         virtualizer_->Reset();
+        virtualizerRan_ = false;
+    }
 
     if (settings.incomingCapture) {
         CaptureSamples(owner_, settings.outputPath, L"sound_in.wav", call.channels,
@@ -241,6 +249,7 @@ void CProcessingPipelineT<V, U>::PlaySwitchedOn(const Call& call,
         fadeLength_ = rate;
     } else if (fadePosition_ >= fadeLength_) {
         processed->Process(call.channels, call.frames, call.input, call.output);
+        virtualizerRan_ = true;
         fadeState_ = FADE_PROCESSED;
         return;
     }
@@ -273,6 +282,8 @@ void CProcessingPipelineT<V, U>::Crossfade(const Call& call, const std::shared_p
     // own, so the input is whole until the mix writes the output. Without
     // room for the period the target path plays alone: every path plays
     // safely in place.
+    // One side is the processed path.
+    virtualizerRan_ = true;
     if (call.canFade) {
         fader_.Start(fadePosition_, fadeLength_, from, to);
         fader_.Process(call.channels, call.frames, call.input, call.output);

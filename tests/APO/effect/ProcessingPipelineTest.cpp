@@ -242,6 +242,37 @@ TEST(ProcessingPipelineTest, DigitalSilenceResetsTheVirtualizerBeforeItProcesses
     }
 }
 
+// A virtualizer that has not processed since its last reset is still clear:
+// on the bypass path a pause resets it once, while wherever it processes
+// (the processed path, either side of a crossfade) every period of zeros
+// resets it first.
+TEST(ProcessingPipelineTest, ZerosResetTheVirtualizerOnlyWhenItProcessedSinceItsLastReset)
+{
+    struct Period {
+        bool on;
+        float value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Period> periods;
+        int resets;
+    };
+    const Case cases[] = {
+        {"processed pause", {{true, 0.5f}, {true, 0.0f}, {true, 0.0f}, {true, 0.0f}}, 3},
+        {"bypass pause", {{false, 0.0f}, {false, 0.5f}, {false, 0.0f}, {false, 0.0f}}, 1},
+        {"crossfading pause", {{false, 0.5f}, {true, 0.5f}, {false, 0.0f}, {false, 0.0f}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineHarness h;
+        for (const Period& period : c.periods) {
+            h.settings.virtualizerEnabled = period.on;
+            h.Run(kPeriod, period.value);
+        }
+        EXPECT_EQ(h.Virtualizer().Count("reset"), c.resets);
+    }
+}
+
 TEST(ProcessingPipelineTest, BothMixersAreSetUpOnEveryValidBufferWhicheverPathPlays)
 {
     PipelineHarness h;
