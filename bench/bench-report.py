@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark of a native build and prints one table: the median
-time of each benchmark, its real-time factor and, for the processing paths,
+CPU time of each benchmark (on a shared machine the wall time also counts
+the waits for a core), its real-time factor and, for the processing paths,
 the instructions per frame that callgrind counts (the figure that stays put on
 a shared machine, where times wander).
 
@@ -43,7 +44,7 @@ for path, bench_path, layouts in (("bypass", "Bypass", ("stereo",)),
 
 
 def run_benchmarks(build):
-    """{(program, benchmark name): (median ns per iteration, x_realtime)}"""
+    """{(program, benchmark name): (median CPU ns per iteration, x_realtime)}"""
     medians = {}
     for program in sorted(glob.glob(os.path.join(build, "bench", "*", "*_bench"))):
         name = os.path.basename(program)
@@ -58,7 +59,7 @@ def run_benchmarks(build):
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
         for b in report["benchmarks"]:
             if b.get("aggregate_name") == "median":
-                medians[(name, b["run_name"])] = (b["real_time"] * scale[b["time_unit"]],
+                medians[(name, b["run_name"])] = (b["cpu_time"] * scale[b["time_unit"]],
                                                   b.get("x_realtime"))
     return medians
 
