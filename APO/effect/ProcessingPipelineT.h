@@ -197,9 +197,9 @@ void CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
     RepairChannelMask(inputFormat);
     call.channelMask = inputFormat.dwChannelMask;
 
-    // A virtualizer that has not run since its last reset is still clear:
-    // resetting it again at every period of a pause would cost more than
-    // the pause's sound.
+    // A virtualizer that has not run since its last reset is still clear, so
+    // the scan for zeros is skipped: over a whole period of them it cost the
+    // bypass path more than its fold.
     if (virtualizerRan_ && IsDigitalSilence(call.input, call.total)) {
         virtualizer_->Reset();
         virtualizerRan_ = false;
