@@ -8,12 +8,16 @@
 
 #include <objbase.h>
 #include <mmdeviceapi.h>
-#include <mmreg.h>
 #include <propsys.h>
 
 #include <cstddef>
 
 #include "platform-standins/AudioEngineTypes.h"
+
+// The wave format record of mmreg.h, which is left out here: its speaker
+// position macros would collide with the portable channel-mask names.
+struct tWAVEFORMATEX;
+typedef struct tWAVEFORMATEX WAVEFORMATEX;
 
 // 100-nanosecond units.
 typedef LONGLONG HNSTIME;
