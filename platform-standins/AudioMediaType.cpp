@@ -1,8 +1,9 @@
 #include "platform-standins/AudioMediaType.h"
 
+#include "platform-standins/ComObject.h"
+
 #include <mmreg.h>
 
-#include <new>
 
 namespace {
 
@@ -36,29 +37,17 @@ WAVEFORMATEXTENSIBLE ToWaveFormat(const UNCOMPRESSEDAUDIOFORMAT& f)
     return w;
 }
 
-class CAudioMediaType final : public IAudioMediaType {
+class CAudioMediaType : public CComObjectRootEx, public IAudioMediaType {
 public:
     explicit CAudioMediaType(const UNCOMPRESSEDAUDIOFORMAT& format) : format_(format), wave_(ToWaveFormat(format)) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    static const ComInterfaceEntry* GetEntries()
     {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IAudioMediaType)) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IAudioMediaType*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        static const ComInterfaceEntry entries[] = {
+            {&IID_IAudioMediaType, &ComCastTo<IAudioMediaType, CAudioMediaType>},
+            {nullptr, nullptr},
+        };
+        return entries;
     }
 
     STDMETHODIMP IsCompressedFormat(BOOL* pfCompressed) override
@@ -95,9 +84,6 @@ public:
     }
 
 private:
-    ~CAudioMediaType() = default;
-
-    LONG references_ = 1;
     const UNCOMPRESSEDAUDIOFORMAT format_;
     const WAVEFORMATEXTENSIBLE wave_;
 };
@@ -112,8 +98,8 @@ HRESULT CreateAudioMediaTypeFromUncompressedAudioFormat(const UNCOMPRESSEDAUDIOF
     *ppIAudioMediaType = nullptr;
     if (pFormat == nullptr)
         return E_POINTER;
-    *ppIAudioMediaType = new (std::nothrow) CAudioMediaType(*pFormat);
-    return *ppIAudioMediaType != nullptr ? S_OK : E_OUTOFMEMORY;
+    return ComCreateWrapped<CComObject<CAudioMediaType>>(IID_IAudioMediaType,
+                                                          reinterpret_cast<void**>(ppIAudioMediaType), *pFormat);
 }
 
 HRESULT ReadUncompressedFormat(IAudioMediaType* type, UNCOMPRESSEDAUDIOFORMAT& format)

@@ -116,23 +116,22 @@ HRESULT CComDllModule::DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv)
 
 HRESULT CComDllModule::RegisterServer() noexcept
 {
-    CThreadLocale locale(LOCALE_SYSTEM_DEFAULT);
-    HRESULT hr = S_OK;
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < count_; ++i)
-        hr = UpdateRegistryFromResource(map_[i].registryScript, true);
-    if (SUCCEEDED(hr))
-        hr = RegisterTypeLibrary(true);
-    return hr;
+    return UpdateServer(true);
 }
 
 HRESULT CComDllModule::UnregisterServer() noexcept
 {
+    return UpdateServer(false);
+}
+
+HRESULT CComDllModule::UpdateServer(bool registering) noexcept
+{
     CThreadLocale locale(LOCALE_SYSTEM_DEFAULT);
     HRESULT hr = S_OK;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < count_; ++i)
-        hr = UpdateRegistryFromResource(map_[i].registryScript, false);
+        hr = UpdateRegistryFromResource(map_[i].registryScript, registering);
     if (SUCCEEDED(hr))
-        hr = RegisterTypeLibrary(false);
+        hr = RegisterTypeLibrary(registering);
     return hr;
 }
 

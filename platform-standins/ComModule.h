@@ -44,6 +44,7 @@ public:
     HRESULT UnregisterServer() noexcept;
 
 private:
+    HRESULT UpdateServer(bool registering) noexcept;
     // Every %NAME% the module's scripts may use: MODULE (the DLL's full path)
     // and APPID (empty).
     HRESULT UpdateRegistryFromResource(UINT id, bool registering) noexcept;

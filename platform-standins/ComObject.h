@@ -59,8 +59,12 @@ protected:
 template <class Base>
 class CComObject final : public Base {
 public:
-    CComObject() { ComModuleLock(); }
-    ~CComObject() override
+    template <class... Args>
+    explicit CComObject(Args... args) : Base(args...)
+    {
+        ComModuleLock();
+    }
+    ~CComObject()
     {
         Base::FinalRelease();
         ComModuleUnlock();
