@@ -6,6 +6,7 @@
 
 #include <oleauto.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,6 +272,36 @@ TEST_F(OrvaneAPODllTest, UnloadIsAllowedOnlyWithoutLiveObjectsOrServerLocks)
     EXPECT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_IAudioProcessingObject, &none), E_NOINTERFACE);
     EXPECT_EQ(canUnload(), S_OK);
     FreeLibrary(dll);
+}
+
+// The processing call, the interface tables and the registration record
+// have sections of their own, with the rights their contents need.
+TEST_F(OrvaneAPODllTest, RealTimeSectionsAreThereWithTheirRights)
+{
+    HMODULE dll = LoadLibraryW(ApoDllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    const auto* base = reinterpret_cast<const BYTE*>(dll);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    DWORD found[3] = {};
+    const char* names[3] = {"RT_CODE", "RT_CONST", "RT_DATA"};
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), IMAGE_SIZEOF_SHORT_NAME));
+        for (int n = 0; n < 3; ++n) {
+            if (name == names[n] && section->Misc.VirtualSize > 0)
+                found[n] = section->Characteristics;
+        }
+    }
+    FreeLibrary(dll);
+    EXPECT_TRUE(found[0] & IMAGE_SCN_MEM_EXECUTE);
+    EXPECT_FALSE(found[0] & IMAGE_SCN_MEM_WRITE);
+    EXPECT_TRUE(found[1] & IMAGE_SCN_MEM_READ);
+    EXPECT_FALSE(found[1] & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE));
+    EXPECT_TRUE(found[2] & IMAGE_SCN_MEM_WRITE);
+    EXPECT_FALSE(found[2] & IMAGE_SCN_MEM_EXECUTE);
 }
 
 TEST_F(OrvaneAPODllTest, VersionResourceNamesTheProduct)
