@@ -28,7 +28,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     if (reason == DLL_PROCESS_ATTACH) {
         LogWrite(LOG_TRACE, kSource, 112, nullptr, L"COrvaneAPODllModule::DllMain, DLL_PROCESS_ATTACH");
         g_module.SetInstance(instance);
-        DisableThreadLibraryCalls(instance);
         return g_module.StartupFailed() ? FALSE : TRUE;
     }
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
