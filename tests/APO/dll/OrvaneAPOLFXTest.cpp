@@ -341,6 +341,12 @@ TEST_F(OrvaneAPOLFXTest, ProcessingTouchesNothingItWasNotGiven)
     EXPECT_TRUE(call.OutputUntouched()) << "null input entry";
     rt_->APOProcess(1, call.inputs, 1, none);
     EXPECT_TRUE(call.OutputUntouched()) << "null output entry";
+    ASSERT_EQ(config_->UnlockForProcess(), S_OK);
+    rt_->APOProcess(1, call.inputs, 1, call.outputs);
+    EXPECT_TRUE(call.OutputUntouched()) << "after UnlockForProcess";
+    ASSERT_EQ(Lock(c), S_OK);
+    rt_->APOProcess(1, call.inputs, 1, call.outputs);
+    EXPECT_FALSE(call.OutputUntouched()) << "locked again";
 }
 
 TEST_F(OrvaneAPOLFXTest, SilentBufferPassesItsFlagsWithoutWritingTheOutput)
