@@ -126,6 +126,17 @@ TEST_F(OrvaneAPODllTest, TypeLibraryDescribesTheClassAndItsInterfaces)
         ComPtr<ITypeInfo> info;
         EXPECT_EQ(library->GetTypeInfoOfGuid(*iid, &info), S_OK);
     }
+    std::set<std::wstring> records;
+    for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+        ASSERT_EQ(library->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr), S_OK);
+        records.insert(name);
+        SysFreeString(name);
+    }
+    for (const wchar_t* record : {L"APO_REG_PROPERTIES", L"APO_FLAG", L"WAVEFORMATEX", L"UNCOMPRESSEDAUDIOFORMAT",
+                                  L"APO_CONNECTION_PROPERTY", L"APO_BUFFER_FLAGS", L"APO_CONNECTION_DESCRIPTOR",
+                                  L"APO_CONNECTION_BUFFER_TYPE", L"EDataFlow", L"ERole", L"PROPERTYKEY"})
+        EXPECT_EQ(records.count(record), 1u) << "missing " << testing::PrintToString(std::wstring(record));
+
     // The first method of IAudioProcessingObject's own is Reset, in the
     // engine's order.
     ComPtr<ITypeInfo> apo;
