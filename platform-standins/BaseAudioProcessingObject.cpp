@@ -201,8 +201,11 @@ HRESULT CBaseAudioProcessingObject::NegotiateFormat(IAudioMediaType* pOppositeFo
     if (pOppositeFormat != nullptr) {
         UNCOMPRESSEDAUDIOFORMAT opposite{};
         hr = ReadUncompressedFormat(pOppositeFormat, opposite);
-        if (FAILED(hr))
-            return hr;
+        if (SUCCEEDED(hr))
+            hr = ValidateDefaultAPOFormat(opposite, !isInput);
+        // Matching a side that is no stream of ours would give one that is not either.
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : APOERR_FORMAT_NOT_SUPPORTED;
         const APO_FLAG flags = m_pRegProperties->Flags;
         if ((flags & APO_FLAG_FRAMESPERSECOND_MUST_MATCH) && format.fFramesPerSecond != opposite.fFramesPerSecond) {
             format.fFramesPerSecond = opposite.fFramesPerSecond;

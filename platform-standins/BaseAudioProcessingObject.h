@@ -62,7 +62,8 @@ protected:
 private:
     // The base's negotiation, the same for either side: the default format,
     // then the rate, width and channel rules of the registration flags
-    // against the opposite side.
+    // against the opposite side, which must itself be a default format
+    // (APOERR_FORMAT_NOT_SUPPORTED otherwise).
     HRESULT NegotiateFormat(IAudioMediaType* pOppositeFormat, IAudioMediaType* pRequestedFormat,
                             IAudioMediaType** ppSupportedFormat, bool isInput);
     HRESULT ValidateConnections(UINT32 count, APO_CONNECTION_DESCRIPTOR** connections, UINT32 minimum,

@@ -177,6 +177,44 @@ TEST_F(OrvaneAPOLFXTest, InputNegotiationSteersToAPlayableLayout)
     }
 }
 
+// The output side is the base's: the default format, and the rate and sample
+// width of the input, while the channel count may differ.
+TEST_F(OrvaneAPOLFXTest, OutputNegotiationFollowsTheRegistrationFlags)
+{
+    const struct {
+        const char* name;
+        UNCOMPRESSEDAUDIOFORMAT requested;
+        UNCOMPRESSEDAUDIOFORMAT opposite;
+        HRESULT expected;
+        UNCOMPRESSEDAUDIOFORMAT handedBack;
+    } cases[] = {
+        {"stereo from 5.1", FloatFormat(2, 0x3), FloatFormat(6, 0x3F), S_OK, FloatFormat(2, 0x3)},
+        {"rate of the input", FloatFormat(2, 0x3, 96000.0f), FloatFormat(6, 0x3F), S_FALSE, FloatFormat(2, 0x3)},
+        {"integer samples", {kIeeeFloatFormatType, 2, 3, 24, 48000.0f, 0x3}, FloatFormat(2, 0x3), S_FALSE,
+         FloatFormat(2, 0x3)},
+        {"no channels", FloatFormat(0, 0), FloatFormat(2, 0x3), S_FALSE, FloatFormat(1, 0)},
+        {"rate out of range", FloatFormat(2, 0x3, 1e6f), FloatFormat(2, 0x3), S_FALSE, FloatFormat(2, 0x3)},
+        {"input out of range", FloatFormat(2, 0x3), FloatFormat(2, 0x3, 1e6f), APOERR_FORMAT_NOT_SUPPORTED, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IAudioMediaType> requested = MediaType(c.requested);
+        ComPtr<IAudioMediaType> supported;
+        ASSERT_EQ(apo_->IsOutputFormatSupported(MediaType(c.opposite).Get(), requested.Get(), &supported),
+                  c.expected);
+        if (FAILED(c.expected)) {
+            EXPECT_EQ(supported, nullptr);
+            continue;
+        }
+        EXPECT_EQ(supported.Get() == requested.Get(), c.expected == S_OK);
+        const UNCOMPRESSEDAUDIOFORMAT got = FormatOf(supported.Get());
+        EXPECT_EQ(got.dwSamplesPerFrame, c.handedBack.dwSamplesPerFrame);
+        EXPECT_EQ(got.fFramesPerSecond, c.handedBack.fFramesPerSecond);
+        EXPECT_EQ(got.dwValidBitsPerSample, 32u);
+        EXPECT_EQ(got.dwBytesPerSampleContainer, 4u);
+    }
+}
+
 TEST_F(OrvaneAPOLFXTest, NegotiationRejectsMissingPointers)
 {
     ComPtr<IAudioMediaType> type = MediaType(FloatFormat(2, 0x3));
