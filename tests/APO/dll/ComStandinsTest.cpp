@@ -86,6 +86,26 @@ TEST_F(RegistrarTest, ForceRemoveStartsTheKeyAfreshAndUnregisteringKeepsForeignK
     EXPECT_EQ(Apply(kScript, false), S_OK);
 }
 
+// A module path is the installer's to choose: quotes, braces or percent
+// signs in it end up in the value and change nothing else of the script.
+TEST_F(RegistrarTest, ReplacementTextCannotChangeTheScript)
+{
+    const wchar_t* path = L"C:\\O'Brien } { %MODULE% = s 'x'\\a.dll";
+    const RegistrarReplacement replacements[] = {{L"MODULE", path}};
+    const wchar_t* script = L"HKCU { NoRemove Software { ForceRemove OrvaneRegistrarTest = s '%MODULE%' } }";
+    ASSERT_EQ(ApplyRegistrarScript(script, replacements, 1, true), S_OK);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kTestRoot, nullptr), path);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestRoot.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD subkeys = 1;
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(subkeys, 0u);
+    EXPECT_EQ(values, 1u);
+}
+
 TEST_F(RegistrarTest, ScriptThatDoesNotParseChangesNothing)
 {
     const struct {
