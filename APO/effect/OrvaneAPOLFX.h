@@ -56,10 +56,8 @@ public:
     STDMETHODIMP OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR pwstrDefaultDeviceId) override;
     STDMETHODIMP OnPropertyValueChanged(LPCWSTR pwstrDeviceId, const PROPERTYKEY key) override;
 
-    // For tests: the pipeline Initialize built (null before), and the
-    // settings as the last poll left them.
+    // For tests: the pipeline Initialize built (null before).
     const CProcessingPipeline* Pipeline() const noexcept { return pipeline_.get(); }
-    const CAPOProperties& Properties() const noexcept { return properties_; }
 
 private:
     IMMDeviceEnumerator* deviceEnumerator_ = nullptr;
