@@ -17,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,8 +122,8 @@ class HostEndToEndTest : public ::testing::Test {
 protected:
     HostEndToEndTest()
         : dir_(fs::temp_directory_path() /
-               ("apo-host-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+               ("apo-host-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -138,17 +140,19 @@ protected:
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
+    // The output goes through a file, not a pipe: the Wine session's own
+    // processes inherit the descriptors and hold a pipe open until they
+    // leave, seconds after the program has ended.
     RunResult Shell(const std::string& command) const
     {
+        const fs::path log = dir_ / "command-output.txt";
         RunResult run;
-        FILE* pipe = popen(("cd '" + dir_.string() + "' && " + command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return run;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            run.output += buffer;
-        const int status = pclose(pipe);
+        const int status =
+            std::system(("cd '" + dir_.string() + "' && " + command + " > '" + log.string() + "' 2>&1").c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream output(log);
+        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+        fs::remove(log);
         return run;
     }
 

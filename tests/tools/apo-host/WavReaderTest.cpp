@@ -9,7 +9,22 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+int ProcessId()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return getpid();
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -97,9 +112,10 @@ class WavReaderTest : public ::testing::Test {
 protected:
     fs::path Write(const std::vector<uint8_t>& bytes)
     {
+        // Named by process, since several builds may run this test at once.
         const fs::path path = fs::temp_directory_path() /
-                              ("wav-reader-" + std::to_string(counter_++) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
+                              ("wav-reader-" + std::to_string(ProcessId()) + "-" + std::to_string(counter_++) +
+                               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         written_.push_back(path);
