@@ -182,24 +182,21 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
         error = "--capture-dir needs debug mode on: bit 0 of --debug-mode";
         return false;
     }
-    if (options.demo) {
-        if (positional.size() > 1) {
-            error = "--demo takes only OUT";
-            return false;
-        }
-        if (!positional.empty())
-            options.output = positional[0];
-        return true;
-    }
-    if (options.help)
-        return true;
-    if (positional.size() != 2) {
-        error = positional.size() > 2 ? "too many arguments (expected IN OUT)"
-                                      : "missing IN or OUT (expected IN OUT; for the demo: --demo [OUT])";
+    // The demo names at most its output; a file run needs both files.
+    const size_t most = options.demo ? 1 : 2;
+    const bool tooFew = !options.demo && !options.help && positional.size() < 2;
+    if (positional.size() > most || tooFew) {
+        error = options.demo  ? "--demo takes only OUT"
+                : tooFew      ? "missing IN or OUT (expected IN OUT; for the demo: --demo [OUT])"
+                              : "too many arguments (expected IN OUT)";
         return false;
     }
-    options.input = positional[0];
-    options.output = positional[1];
+    if (options.demo && !positional.empty())
+        options.output = positional[0];
+    if (!options.demo && positional.size() == 2) {
+        options.input = positional[0];
+        options.output = positional[1];
+    }
     return true;
 }
 
