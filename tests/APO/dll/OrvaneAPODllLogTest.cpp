@@ -1,8 +1,7 @@
 // The DLL's own log lines, as they reach the log file when the debug mode
-// word asks for trace output to a file: from a regsvr32 process, and from
-// this process loading the DLL and asking for its class object. A program of
-// its own, so that the DLL's logger first configures itself here with the
-// debug settings in place.
+// word asks for trace output to a file: loaded into this process, its entry
+// points called directly. A program of its own, so that no other test has
+// configured the DLL's logger before.
 #include "tests/APO/dll/ApoTestSupport.h"
 #include "tests/APO/dll/DllClient.h"
 #include "tests/common/settings/SettingsKeyFixture.h"
