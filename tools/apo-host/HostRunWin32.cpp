@@ -2,6 +2,7 @@
 
 #include "APO/effect/MaskRepair.h"
 #include "APO/effect/WaveFile.h"
+#include "common/settings/SettingsKey.h"
 #include "tools/apo-host/EffectHostWin32.h"
 #include "tools/apo-host/HostMediaTypeWin32.h"
 #include "tools/apo-host/SettingsChangerWin32.h"
@@ -180,8 +181,14 @@ private:
     uint64_t framesPlayed_ = 0;
 };
 
-int Run(const HostOptions& options, const std::wstring& temporary)
+int Run(const HostOptions& given, const std::wstring& temporary)
 {
+    // With the settings kept, the flips of --toggle-at start from the switch
+    // as it is stored.
+    HostOptions options = given;
+    if (options.keepSettings)
+        options.switchOn =
+            ReadSettingsDword(HKEY_LOCAL_MACHINE, KEY_READ, kVirtualizerEnabledValue) != 0;
     std::string error;
     std::vector<Source> sources;
     if (!OpenSources(options, sources, error))

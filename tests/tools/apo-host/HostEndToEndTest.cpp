@@ -239,6 +239,16 @@ TEST_F(HostEndToEndTest, ASwitchFlippedByRegAddCrossfadesAsInOrvaneRender)
     }
 }
 
+// Settings left as an earlier run (or the tray program) stored them: the
+// stream starts with the stored switch, and a flip turns it the other way.
+TEST_F(HostEndToEndTest, KeptSettingsStartFromTheStoredSwitch)
+{
+    WriteFloatWav(Path("in.wav"), 2, 0x3, Noise(2, 48000));
+    const RunResult earlier = Host("--switch off in.wav earlier.wav");
+    ASSERT_EQ(earlier.status, 0) << earlier.output;
+    ExpectSameAsRender("--keep-settings --toggle-at 0.4", "--switch off --toggle-at 0.4");
+}
+
 // Debug mode, the capture folder and both capture switches turned on by
 // reg.exe at 0.3 s: from that period on the captures hold the stream's input
 // and output, and the effect logs the next change (the flip at 0.6 s) to the
