@@ -30,6 +30,9 @@ $(addprefix test-,$(CONFIGS)): test-%: build-%
 	@echo "=== tests: $* ==="
 	ctest --test-dir $(BUILD)/$* --output-on-failure -j $(JOBS)
 
+# apo-host's end-to-end test compares the DLL with the native orvane-render.
+test-win64: build-native
+
 test: $(addprefix test-,$(CONFIGS))
 	@echo "=== all tests passed: $(CONFIGS) ==="
 
