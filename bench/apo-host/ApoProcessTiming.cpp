@@ -2,8 +2,11 @@
 // through COM, locked with connection descriptors) against the portable
 // processing pipeline alone, on the same input with the same settings, at
 // 48 kHz with 10 ms periods. The difference is what the DLL adds: the settings
-// poll and the COM shell. A plain timing program run under Wine, since Google
-// Benchmark is not built for mingw; it prints medians of many rounds.
+// poll and the COM shell. The poll's zero-time wait is timed alone and
+// together with the pipeline, since under Wine it is a round trip to the
+// wineserver that also leaves the caches colder for the pipeline. A plain
+// timing program run under Wine, since Google Benchmark is not built for
+// mingw; it prints medians of many rounds.
 #include "APO/effect/ProcessingPipeline.h"
 #include "tools/apo-host/EffectHostWin32.h"
 #include "tools/apo-host/HostMediaTypeWin32.h"
@@ -81,22 +84,29 @@ bool Time(const char* name, uint32_t channels, uint32_t mask, uint32_t upmixWord
     const auto dllCall = [&] { effect.Process(kPeriod, error); };
     const auto pipelineCall = [&] { pipeline.Process(settings, format, 2, in, 1, &out); };
     const auto waitCall = [&] { WaitForSingleObject(event, 0); };
+    // The DLL's work without its COM shell: the poll's wait, then the pipeline.
+    const auto polledCall = [&] {
+        waitCall();
+        pipelineCall();
+    };
     for (int i = 0; i < kWarmUpCalls; ++i) {
         dllCall();
         pipelineCall();
     }
-    std::vector<double> dll, alone, wait;
+    std::vector<double> dll, alone, wait, polled;
     for (int round = 0; round < kRounds; ++round) {
         // Interleaved, so that a slow stretch of the machine hits all alike.
         dll.push_back(NanosecondsPerCall(dllCall));
         alone.push_back(NanosecondsPerCall(pipelineCall));
         wait.push_back(NanosecondsPerCall(waitCall));
+        polled.push_back(NanosecondsPerCall(polledCall));
     }
     CloseHandle(event);
     const double a = Median(dll), b = Median(alone);
-    std::printf("%-34s APOProcess %8.0f ns  pipeline alone %8.0f ns  difference %+7.0f ns (%+.1f%%)"
-                "  of which the event wait %6.0f ns  %4.0fx real time\n",
-                name, a, b, a - b, 100.0 * (a - b) / b, Median(wait), 1e9 * kPeriod / kRate / a);
+    std::printf("%s\n  APOProcess %8.0f ns  pipeline alone %8.0f ns  difference %+7.0f ns (%+.1f%%)  %4.0fx real time\n"
+                "  the wait alone %6.0f ns; the wait then the pipeline %8.0f ns\n",
+                name, a, b, a - b, 100.0 * (a - b) / b, 1e9 * kPeriod / kRate / a, Median(wait),
+                Median(polled));
     return effect.Stop(error);
 }
 
