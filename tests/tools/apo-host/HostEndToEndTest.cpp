@@ -49,11 +49,12 @@ std::vector<float> Noise(int channels, size_t frames)
     return samples;
 }
 
-void WriteFloatWav(const fs::path& path, int channels, uint32_t mask, const std::vector<float>& samples)
+void WriteFloatWav(const fs::path& path, int channels, uint32_t mask, const std::vector<float>& samples,
+                   int rate = kRate)
 {
     SF_INFO info{};
     info.channels = channels;
-    info.samplerate = kRate;
+    info.samplerate = rate;
     info.format = (mask ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
@@ -194,6 +195,7 @@ struct SameAsRenderCase {
     size_t frames;
     const char* hostArgs;
     const char* renderArgs;
+    int rate = kRate;
 };
 
 // Lengths that end in a short period, so the last call carries fewer frames.
@@ -206,14 +208,17 @@ const SameAsRenderCase kSameAsRender[] = {
     {"5.1 side in one buffer, 441-frame periods", 6, 0x60F, 30000, "--in-place --period 441",
      "--period 441"},
     {"mono in one buffer, switched off", 1, 0x4, 20000, "--in-place --switch off", "--switch off"},
+    // CWaveFile writes 48000 into every header; the output says the stream's rate.
+    {"5.1 at 44.1 kHz", 6, 0x3F, 30000, "", "", 44100},
 };
 
 TEST_F(HostEndToEndTest, TheDllWritesWhatOrvaneRenderWrites)
 {
     for (const SameAsRenderCase& c : kSameAsRender) {
         SCOPED_TRACE(c.name);
-        WriteFloatWav(Path("in.wav"), c.channels, c.mask, Noise(c.channels, c.frames));
+        WriteFloatWav(Path("in.wav"), c.channels, c.mask, Noise(c.channels, c.frames), c.rate);
         ExpectSameAsRender(c.hostArgs, c.renderArgs);
+        EXPECT_EQ(ReadWav(Path("host.wav")).rate, static_cast<uint32_t>(c.rate));
     }
 }
 
