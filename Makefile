@@ -11,8 +11,11 @@ win64_flags       := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cm
 win32_flags       := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake
 
 CONFIGS := native native-asan win64 win32
+WINE64  := /usr/lib/wine/wine64
+# Runs a program of the win64 build under Wine in that build's own prefix.
+in-wine64 = cmake/run-under-wine.sh $(WINE64) $(CURDIR)/$(BUILD)/win64/wineprefix
 
-.PHONY: test demo deps bench $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
+.PHONY: test demo deps bench bench-win64 $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
 
 deps:
 	@bash scripts/install-deps
@@ -27,6 +30,9 @@ $(addprefix test-,$(CONFIGS)): test-%: build-%
 	@echo "=== tests: $* ==="
 	ctest --test-dir $(BUILD)/$* --output-on-failure -j $(JOBS)
 
+# apo-host's end-to-end test compares the DLL with the native orvane-render.
+test-win64: build-native
+
 test: $(addprefix test-,$(CONFIGS))
 	@echo "=== all tests passed: $(CONFIGS) ==="
 
@@ -34,6 +40,21 @@ test: $(addprefix test-,$(CONFIGS))
 bench: build-native
 	@/usr/bin/python3 bench/bench-report.py $(BUILD)/native
 
+# OrvaneAPO.dll's APOProcess against the pipeline alone, under Wine.
+bench-win64: build-win64
+	$(in-wine64) $(BUILD)/win64/bench/apo-host/apo_process_timing.exe $(BUILD)/win64/APO/OrvaneAPO.dll
+
 demo: build-native
 	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav
 	@echo "The demo is in $(CURDIR)/orvane-demo.wav (two-channel headphone audio, about 20 s)."
+	@if [ -x $(WINE64) ]; then \
+	  $(MAKE) -s --no-print-directory $(BUILD)/win64/build.ninja && \
+	  cmake --build $(BUILD)/win64 -j $(JOBS) --target OrvaneAPO apo-host && \
+	  echo "Rendering it again through OrvaneAPO.dll under Wine, as the Windows audio engine would run it..." && \
+	  ( $(in-wine64) $(BUILD)/win64/tools/apo-host/apo-host.exe --dll $(BUILD)/win64/APO/OrvaneAPO.dll \
+	      --demo orvane-demo-windows.wav 2>$(BUILD)/demo-windows.log; status=$$?; \
+	    grep -v '^ALSA lib' $(BUILD)/demo-windows.log >&2; exit $$status ) && \
+	  echo "The demo as OrvaneAPO.dll plays it is in $(CURDIR)/orvane-demo-windows.wav (the same samples)."; \
+	else \
+	  echo "Wine is not installed, so the demo was not rendered through OrvaneAPO.dll."; \
+	fi

@@ -11,7 +11,27 @@ std::vector<LoggedLine>& LoggedLines()
     return lines;
 }
 
-void ClearLoggedLines() { LoggedLines().clear(); }
+namespace {
+
+int g_level = -1;
+int g_output = -1;
+
+}  // namespace
+
+void ClearLoggedLines()
+{
+    LoggedLines().clear();
+    g_level = -1;
+    g_output = -1;
+}
+
+int RecordedLogLevel() { return g_level; }
+int RecordedLogOutput() { return g_output; }
+
+// These take the place of the logger's setters too: a program linking the
+// recorder has no logger of its own to configure.
+void LogSetLevel(int level) noexcept { g_level = level; }
+void LogSetOutput(int output) noexcept { g_output = output; }
 
 int CountLogged(const char* source, int line)
 {

@@ -18,3 +18,8 @@ std::vector<LoggedLine>& LoggedLines();
 void ClearLoggedLines();
 // How many lines came from source:line.
 int CountLogged(const char* source, int line);
+
+// The last LogSetLevel and LogSetOutput arguments (-1 before any call, and
+// after ClearLoggedLines).
+int RecordedLogLevel();
+int RecordedLogOutput();

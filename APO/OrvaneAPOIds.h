@@ -1,0 +1,16 @@
+// Windows only. The ids the effect is known by: its class, its own interface
+// and the type library. Hosts create the effect with CLSID_OrvaneAPOLFX.
+#pragma once
+
+#include <objbase.h>
+
+inline constexpr CLSID CLSID_OrvaneAPOLFX = {
+    0x6E2B1C44, 0x93A7, 0x4D05, {0x8F, 0x1E, 0x7A, 0x3C, 0x52, 0xD9, 0xB0, 0x18}};
+inline constexpr IID IID_IOrvaneAPOLFX = {0x9C47D1E8, 0x3A26, 0x4F5D, {0xB8, 0xE0, 0x62, 0xF1, 0x9A, 0x7C, 0x3D, 0x45}};
+inline constexpr GUID LIBID_OrvaneAPODllLib = {
+    0x5D83A2F1, 0xC64E, 0x4B97, {0x9A, 0x05, 0xE1, 0x7C, 0x3B, 0x68, 0xD2, 0xF4}};
+
+// The effect's own interface: its identity, with no methods of its own.
+struct DECLSPEC_UUID("9C47D1E8-3A26-4F5D-B8E0-62F19A7C3D45") DECLSPEC_NOVTABLE IOrvaneAPOLFX : public IUnknown {};
+
+__CRT_UUID_DECL(IOrvaneAPOLFX, 0x9C47D1E8, 0x3A26, 0x4F5D, 0xB8, 0xE0, 0x62, 0xF1, 0x9A, 0x7C, 0x3D, 0x45)
