@@ -44,7 +44,7 @@ const struct {
     {"stereo with the upmix disabled", 2, 0x3, 0x37390043},
 };
 
-TEST_F(DllAllocationTest, TheSteadyProcessedPathAllocatesNothingWhileACrossfadeDoes)
+TEST_F(DllAllocationTest, TheSteadyPathAndACrossfadeAllocateNothing)
 {
     for (const auto& c : kSteadyPaths) {
         SCOPED_TRACE(c.name);
@@ -72,14 +72,25 @@ TEST_F(DllAllocationTest, TheSteadyProcessedPathAllocatesNothingWhileACrossfadeD
             ASSERT_TRUE(effect.Process(kPeriod, error)) << error;
         EXPECT_EQ(CImportedHeapCounter::Count(), 0);
 
-        // The counter does see the DLL's heap: the crossfade after the
-        // switch goes off builds its mixers on every call.
+        // Nor does the crossfade after the switch goes off, nor the bypass
+        // path after it.
         CSettingsChanger changer;
         SettingsChange off;
         off.name = "PKEY_Virtualizer_Enabled";
         ASSERT_TRUE(changer.Apply(off, error)) << error;
-        for (int call = 0; call < 5; ++call)
+        for (int call = 0; call < 2 * kRate / kPeriod; ++call)
             ASSERT_TRUE(effect.Process(kPeriod, error)) << error;
+        EXPECT_EQ(CImportedHeapCounter::Count(), 0);
+
+        // The counter does see the DLL's heap: a period longer than any the
+        // effect has room for makes it grow its buffers.
+        ASSERT_TRUE(effect.Stop(error)) << error;
+        const uint32_t longPeriod = 20 * kPeriod;
+        std::vector<float> longInput(longPeriod * c.channels), longOutput(longPeriod * 2);
+        ASSERT_TRUE(effect.Start(FloatStreamFormat(c.channels, c.mask, kRate), longPeriod,
+                                 longInput.data(), longOutput.data(), error) &&
+                    effect.Process(longPeriod, error))
+            << error;
         EXPECT_GT(CImportedHeapCounter::Count(), 0);
         counter.Detach();
         ASSERT_TRUE(effect.Stop(error)) << error;
