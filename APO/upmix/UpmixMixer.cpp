@@ -1,6 +1,7 @@
 #include "APO/upmix/UpmixMixer.h"
 
 #include "APO/effect/ChannelMask.h"
+#include "APO/effect/FlushDenormals.h"
 #include "APO/effect/FiniteSample.h"
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/UpmixWord.h"
@@ -173,6 +174,11 @@ void CUpmixMixer::Process(uint32_t channels, uint32_t frameCount, const float* i
     Route route;
     if (!Ready() || !ChooseRoute(channels, route))
         return;
+
+    // The decoder's filters and envelopes decay toward zero in silence; held
+    // at zero instead of in the subnormal range, a pause costs no more than
+    // sound. Values in the normal range compute exactly as without the guard.
+    const CFlushDenormals flush;
 
     IMixer* const next = chain_.Next();
     const uint32_t outputStride = next != nullptr ? next->GetOutputChannels() : 0;
