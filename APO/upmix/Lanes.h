@@ -99,6 +99,16 @@ inline Pair RunOnePolePair(const OnePoleCoefficients& c, OnePolePair& s, Pair x)
     return y;
 }
 
+// Two neighbouring floats as doubles, each 0 unless finite (FiniteOrZero's
+// bit test: an exponent of all ones is an infinity or a NaN).
+inline Pair FinitePairFromFloats(const float* p)
+{
+    const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i nonFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent);
+    return _mm_cvtps_pd(_mm_andnot_ps(_mm_castsi128_ps(nonFinite), x));
+}
+
 // static_cast<float> of each value, two at a time; `count` a multiple of 4.
 inline void ConvertToFloats(const double* in, float* out, size_t count)
 {
