@@ -1,7 +1,13 @@
 // Command dispatch and configuration of the matrix decoder.
 #include "APO/upmix/MatrixDecoder.h"
 
+#include "APO/upmix/BlockKernels.h"
+
 namespace upmix {
+
+MatrixDecoder::MatrixDecoder() : processBlock_(FastestBlockKernel()) {}
+
+void MatrixDecoder::UseBaselineKernel() { processBlock_ = ProcessBlockBaseline; }
 
 void MatrixDecoder::Execute(const DecoderCommand& command, DecoderResult& result) noexcept
 {
@@ -9,7 +15,7 @@ void MatrixDecoder::Execute(const DecoderCommand& command, DecoderResult& result
     if (command.code == DECODER_PROCESS && command.config != nullptr) {
         Configure(*command.config);
         for (int16_t block = 0; block < command.config->blockCount; ++block) {
-            ProcessBlock();
+            processBlock_(s_);
             UpdateSteering();
         }
         result.status = kDecoderProcessed;
@@ -169,10 +175,14 @@ void MatrixDecoder::Configure(const MatrixDecoderConfig& config)
     s_.centerKeep = kCenterWidthTable[7 - s_.centerWidth];
     s_.outputClass = s_.outputConfig == 8 ? 7 : s_.outputConfig == 9 ? 8 : 6;
     s_.writtenSlotCount = 0;
+    s_.uniformOutput = true;
     for (int16_t slot = 0; slot < SLOT_COUNT; ++slot) {
-        if (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot))
+        if (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot)) {
             s_.writtenSlots[s_.writtenSlotCount++] = slot;
+            s_.uniformOutput = s_.uniformOutput && s_.outputStride[slot] == s_.outputStride[SLOT_L];
+        }
     }
+    s_.uniformOutput = s_.uniformOutput && s_.writtenSlotCount == SLOT_COUNT - 1;
 
     if (s_.autobalanceOff == 1)
         s_.inputGainL = s_.inputGainR = kInputGainRest;
