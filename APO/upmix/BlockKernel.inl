@@ -1,5 +1,6 @@
-// The audio path of one 8-frame block: input gains, dimension rotation,
-// detectors, the audio delay, the gliding matrix, surround filters, output.
+// The decoder's blocks: the audio path of each 8-frame block (input gains,
+// dimension rotation, detectors, the audio delay, the gliding matrix,
+// surround filters, output), then the steering law after it.
 //
 // Included by one source file per instruction set, which names the entry
 // point UPMIX_BLOCK_KERNEL and chooses the target: the four-lane vectors below
@@ -12,8 +13,8 @@
 // glide), the block runs frame by frame with the channels in lanes. Either
 // way each value goes through the operations of the one-sample arithmetic in
 // their order, so the results are bit-identical whatever the lane width.
-#include "APO/upmix/FixedPoint.h"
 #include "APO/upmix/MatrixDecoder.h"
+#include "APO/upmix/MatrixDecoderSteering.inl"
 
 #include <immintrin.h>
 
@@ -383,9 +384,7 @@ void WriteOutput(MatrixDecoderState& s, const BlockOutput& out)
     }
 }
 
-}  // namespace
-
-void UPMIX_BLOCK_KERNEL(MatrixDecoderState& s)
+void ProcessBlock(MatrixDecoderState& s)
 {
     // The whole block is read before anything is written: input and output
     // may be the same memory.
@@ -440,6 +439,16 @@ void UPMIX_BLOCK_KERNEL(MatrixDecoderState& s)
         ShelveSurrounds(s, out);
     ApplyOutputGain(s, out);
     WriteOutput(s, out);
+}
+
+}  // namespace
+
+void UPMIX_BLOCK_KERNEL(MatrixDecoderState& s, int blocks)
+{
+    for (int block = 0; block < blocks; ++block) {
+        ProcessBlock(s);
+        UpdateSteering(s);
+    }
 }
 
 }  // namespace upmix

@@ -7,7 +7,7 @@ namespace upmix {
 BlockKernelFunction FastestBlockKernel()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? ProcessBlockAvx : ProcessBlockBaseline;
+    return __builtin_cpu_supports("avx") ? RunBlocksAvx : RunBlocksBaseline;
 }
 
 }  // namespace upmix

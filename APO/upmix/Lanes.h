@@ -8,7 +8,6 @@
 // exactly Saturate's.
 #pragma once
 
-#include "APO/upmix/Filters.h"
 #include "APO/upmix/FixedPoint.h"
 
 #include <emmintrin.h>
@@ -19,8 +18,13 @@
 
 namespace upmix {
 
+// Internal linkage: the decoder's kernel files include this with different
+// instruction sets, and no copy built for one may stand in for another.
+namespace {
+
 using Pair = __m128d;
 using PairBits = int64_t __attribute__((vector_size(16)));
+using PairUnsigned = uint64_t __attribute__((vector_size(16)));
 
 inline Pair Both(double x) { return Pair{x, x}; }
 
@@ -48,55 +52,46 @@ inline Pair AbsPair(Pair x)
     return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(x) & PairBits{kMagnitude, kMagnitude});
 }
 
-struct BiquadPair {
-    Pair y1, y2, x1, x2;
-};
-
-inline BiquadPair JoinBiquads(const BiquadState& a, const BiquadState& b)
+inline Pair Select(PairBits condition, Pair whenSet, Pair otherwise)
 {
-    return {Pair{a.y1, b.y1}, Pair{a.y2, b.y2}, Pair{a.x1, b.x1}, Pair{a.x2, b.x2}};
+    return reinterpret_cast<Pair>((reinterpret_cast<PairBits>(whenSet) & condition) |
+                                  (reinterpret_cast<PairBits>(otherwise) & ~condition));
 }
 
-inline void SplitBiquads(const BiquadPair& p, BiquadState& a, BiquadState& b)
+// 2 to the power n (|n| < 1000) in each lane, the exponent field built
+// directly as TimesPowerOfTwo does.
+inline Pair PowerOfTwo(PairBits n) { return reinterpret_cast<Pair>((PairBits{1023, 1023} + n) << 52); }
+
+// A whole double 0 <= v < 2^52 as an integer, exactly.
+inline PairBits WholeToBits(Pair v)
 {
-    a = {p.y1[0], p.y2[0], p.x1[0], p.x2[0]};
-    b = {p.y1[1], p.y2[1], p.x1[1], p.x2[1]};
+    return reinterpret_cast<PairBits>(v + Both(0x1p52)) - PairBits{0x4330000000000000, 0x4330000000000000};
 }
 
-// RunBiquad in both lanes with shared coefficients.
-inline Pair RunBiquadPair(const BiquadCoefficients& c, BiquadPair& s, Pair x)
+// Exp2Scaled in both lanes, branch-free, with the same operations on every
+// value that the one-lane form computes.
+inline Pair Exp2ScaledPair(Pair x)
 {
-    const Pair y = SaturatePair(c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2);
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
+    const Pair y = 16.0 * x;
+    Pair halvings = _mm_cvtepi32_pd(_mm_cvttpd_epi32(-y));
+    halvings = Select(halvings + y >= 0.0, halvings - 1.0, halvings);
+    const Pair r = halvings + y;  // in [-1, 0)
+    const Pair p = SaturatePair((0.6715729 * r + 0.999969 + 0.1715729 * r * r) * PowerOfTwo(-WholeToBits(halvings)));
+    return Select(x <= -1.0, Both(kFractionMin), Select(x >= 0.0, Both(kFractionMax), p));
 }
 
-struct OnePolePair {
-    Pair y1, x1;
-};
-
-inline OnePolePair JoinOnePoles(const OnePoleState& a, const OnePoleState& b)
+// Log2Scaled in both lanes, branch-free. Below 0.5 (binary exponent below -1)
+// x is doubled into [0.5, 1) by setting its exponent.
+inline Pair Log2ScaledPair(Pair x)
 {
-    return {Pair{a.y1, b.y1}, Pair{a.x1, b.x1}};
-}
-
-inline void SplitOnePoles(const OnePolePair& p, OnePoleState& a, OnePoleState& b)
-{
-    a = {p.y1[0], p.x1[0]};
-    b = {p.y1[1], p.x1[1]};
-}
-
-// The one-pole shelf, y = sat(b0 x - a1 y[n-1] + b1 x[n-1]), in both lanes
-// with shared coefficients.
-inline Pair RunOnePolePair(const OnePoleCoefficients& c, OnePolePair& s, Pair x)
-{
-    const Pair y = SaturatePair(c.b0 * x - c.a1 * s.y1 + c.b1 * s.x1);
-    s.x1 = x;
-    s.y1 = y;
-    return y;
+    const PairUnsigned bits = reinterpret_cast<PairUnsigned>(x);
+    const PairBits biased = reinterpret_cast<PairBits>((bits >> 52) & PairUnsigned{0x7FF, 0x7FF});
+    const PairBits doublings = (PairBits{1022, 1022} - biased) & (x < 0.5);
+    const Pair d = reinterpret_cast<Pair>(doublings + PairBits{0x4330000000000000, 0x4330000000000000}) - Both(0x1p52);
+    const Pair scaled = x * PowerOfTwo(doublings);
+    const Pair p = SaturatePair(0.25 * (0.99642469 * scaled + (-0.6654749) + (-0.3309498) * scaled * scaled) -
+                                0.0625 * d);
+    return Select(x >= kFractionMax, Both(0.0), Select(x <= kFractionMin, Both(-1.0), p));
 }
 
 // Two neighbouring floats as doubles, each 0 unless finite (FiniteOrZero's
@@ -119,4 +114,5 @@ inline void ConvertToFloats(const double* in, float* out, size_t count)
     }
 }
 
+}  // namespace
 }  // namespace upmix

@@ -5,19 +5,16 @@
 
 namespace upmix {
 
-MatrixDecoder::MatrixDecoder() : processBlock_(FastestBlockKernel()) {}
+MatrixDecoder::MatrixDecoder() : runBlocks_(FastestBlockKernel()) {}
 
-void MatrixDecoder::UseBaselineKernel() { processBlock_ = ProcessBlockBaseline; }
+void MatrixDecoder::UseBaselineKernel() { runBlocks_ = RunBlocksBaseline; }
 
 void MatrixDecoder::Execute(const DecoderCommand& command, DecoderResult& result) noexcept
 {
     result.reserved = nullptr;
     if (command.code == DECODER_PROCESS && command.config != nullptr) {
         Configure(*command.config);
-        for (int16_t block = 0; block < command.config->blockCount; ++block) {
-            processBlock_(s_);
-            UpdateSteering();
-        }
+        runBlocks_(s_, command.config->blockCount);
         result.status = kDecoderProcessed;
     } else if (command.code == DECODER_RESET) {
         s_.initMarker = 0;

@@ -71,7 +71,7 @@ struct MatrixDecoderState {
 
 };
 
-using BlockKernelFunction = void (*)(MatrixDecoderState&);
+using BlockKernelFunction = void (*)(MatrixDecoderState&, int blocks);
 
 class MatrixDecoder {
 public:
@@ -98,10 +98,9 @@ private:
     void SetMatrixChoice(int16_t autobalanceOff, int16_t surroundFilter, int16_t tableSet);
     void ApplyModeTable(uint16_t flags);
     void ApplyDimension();
-    void UpdateSteering();
 
     MatrixDecoderState s_{};  // initMarker 0: the first configuration resets fully
-    BlockKernelFunction processBlock_;
+    BlockKernelFunction runBlocks_;
 };
 
 }  // namespace upmix
