@@ -93,6 +93,7 @@ UPMIX_INLINE void RunBiquads(const BiquadCoefficients& c, BiquadState& left, Biq
 {
     Quad before = {left.x2, right.x2, left.x1, right.x1};  // the two frames before x[0]
     Quad inputTerms[4];
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         const Quad previous = __builtin_shufflevector(before, x[k], 2, 3, 4, 5);
         inputTerms[k] = c.b0 * x[k] + c.b1 * previous + c.b2 * before;
@@ -100,6 +101,7 @@ UPMIX_INLINE void RunBiquads(const BiquadCoefficients& c, BiquadState& left, Biq
     }
     Duo y1 = {left.y1, right.y1};
     Duo y2 = {left.y2, right.y2};
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         const Duo a = Sat(Low(inputTerms[k]) - c.a1 * y1 - c.a2 * y2);
         const Duo b = Sat(High(inputTerms[k]) - c.a1 * a - c.a2 * y1);
@@ -121,6 +123,7 @@ UPMIX_INLINE void Detect(MatrixDecoderState& s, const Quad (&lr)[4], bool cancel
     const double keep = s.rate.envelopeKeep;
     const QuadBits negateRight = {0, INT64_MIN, 0, INT64_MIN};
     Quad env = {s.envL, s.envR, s.envC, s.envS};
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         // C = 0.5 l + 0.5 r and S = 0.5 r + (-0.5 l), which is 0.5 r - 0.5 l.
         // Both lie within [-1, 1] because l and r do, so their saturation
@@ -160,11 +163,13 @@ UPMIX_INLINE void DelayAudio(MatrixDecoderState& s, Quad (&x)[4])
     const int write = (pos + s.rate.delay) & kWrap;
     double* const ring = s.delayRing;
     if (pos + kBlockValues <= kDelayRingSize && write + kBlockValues <= kDelayRingSize) {
+#pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
             std::memcpy(&ring[write + 4 * k], &x[k], sizeof(Quad));
             std::memcpy(&x[k], &ring[pos + 4 * k], sizeof(Quad));
         }
     } else {
+#pragma GCC unroll 8
         for (int i = 0; i < kBlockValues; i += 2) {
             Quad& q = x[i / 4];
             const Duo in = i % 4 ? High(q) : Low(q);
@@ -292,6 +297,7 @@ void LowPassSurround(MatrixDecoderState& s, BlockOutput& out)
 {
     const BiquadCoefficients c = s.rate.surroundLowPass;
     BiquadState st = s.surroundLowPass;
+#pragma GCC unroll 8
     for (Quad& q : out.surrounds) {
         const double x = q[0];
         const double y = Sat(c.b0 * x + c.b1 * st.x1 + c.b2 * st.x2 - c.a1 * st.y1 - c.a2 * st.y2);
@@ -307,6 +313,7 @@ void ShelveSurrounds(MatrixDecoderState& s, BlockOutput& out)
     const OnePoleCoefficients c = s.rate.shelf;
     Quad y1 = {s.shelf[0].y1, s.shelf[1].y1, s.shelf[2].y1, s.shelf[3].y1};
     Quad x1 = {s.shelf[0].x1, s.shelf[1].x1, s.shelf[2].x1, s.shelf[3].x1};
+#pragma GCC unroll 8
     for (Quad& q : out.surrounds) {
         const Quad y = Sat(c.b0 * q - c.a1 * y1 + c.b1 * x1);
         x1 = q;
@@ -326,6 +333,7 @@ void ApplyOutputGain(const MatrixDecoderState& s, BlockOutput& out)
     if (gain == 1.0)
         return;
     const bool saturates = !(gain >= -1.0 && gain <= 1.0);
+#pragma GCC unroll 8
     for (int n = 0; n < kBlockFrames; ++n) {
         out.fronts[n] = gain * out.fronts[n];
         out.surrounds[n] = gain * out.surrounds[n];
@@ -394,6 +402,7 @@ void ProcessBlock(MatrixDecoderState& s)
     const int strideR = s.inputStride[SLOT_R];
     const Quad gain = {s.inputGainL, s.inputGainR, s.inputGainL, s.inputGainR};
     Quad x[4];
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         x[k] = Sat(Quad{inL[0], inR[0], inL[strideL], inR[strideR]} * gain);
         inL += 2 * strideL;
@@ -404,6 +413,7 @@ void ProcessBlock(MatrixDecoderState& s)
 
     if (s.dimensionIndex != kNeutralDimensionIndex) {
         const DimensionRotation rotation = kDimensionTable[s.dimensionIndex];
+#pragma GCC unroll 8
         for (Quad& q : x)
             q = Sat(rotation.c * q + rotation.s * SwapChannels(q));
     }
