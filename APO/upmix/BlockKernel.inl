@@ -13,23 +13,16 @@
 // glide), the block runs frame by frame with the channels in lanes. Either
 // way each value goes through the operations of the one-sample arithmetic in
 // their order, so the results are bit-identical whatever the lane width.
+#include "APO/upmix/KernelVectors.h"
 #include "APO/upmix/MatrixDecoder.h"
 #include "APO/upmix/MatrixDecoderSteering.inl"
-
-#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-
 namespace upmix {
 
 namespace {
-
-using Quad = double __attribute__((vector_size(32)));
-using Duo = double __attribute__((vector_size(16)));
-using QuadBits = int64_t __attribute__((vector_size(32)));
-using DuoBits = int64_t __attribute__((vector_size(16)));
 
 // Share of a surround-side signal for the single back channel.
 constexpr double kMonoBackWeight = 0.51582216507231;
@@ -37,53 +30,6 @@ constexpr double kMonoBackWeight = 0.51582216507231;
 constexpr double kBackWeight = 0.74989420933246;
 constexpr double kSideWeight = 0.81752303794365;
 
-#define UPMIX_INLINE inline __attribute__((always_inline))
-
-// Saturate in every lane (or of one double); exactly 1.0 and NaN pass. The
-// lower clamp is maxpd, whose rule (the second operand unless the first is
-// greater) is exactly x < -1.0 ? -1.0 : x.
-UPMIX_INLINE double ClampBelow(double x) { return x < -1.0 ? -1.0 : x; }
-UPMIX_INLINE Duo ClampBelow(Duo x) { return _mm_max_pd(Duo{-1.0, -1.0}, x); }
-UPMIX_INLINE Quad ClampBelow(Quad x)
-{
-#ifdef __AVX__
-    return _mm256_max_pd(Quad{} - 1.0, x);
-#else
-    const Duo low = ClampBelow(__builtin_shufflevector(x, x, 0, 1));
-    const Duo high = ClampBelow(__builtin_shufflevector(x, x, 2, 3));
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
-#endif
-}
-
-template <class V>
-UPMIX_INLINE V Sat(V x)
-{
-    return ClampBelow(x > 1.0 ? V{} + kFractionMax : x);
-}
-
-UPMIX_INLINE Quad Abs(Quad x)
-{
-    return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(x) & (QuadBits{} + INT64_MAX));
-}
-
-UPMIX_INLINE Duo Low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
-UPMIX_INLINE Duo High(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
-UPMIX_INLINE Quad Join(Duo a, Duo b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
-// (l, r) to (r, l) in each frame.
-UPMIX_INLINE Quad SwapChannels(Quad q) { return __builtin_shufflevector(q, q, 1, 0, 3, 2); }
-
-UPMIX_INLINE bool AllSet(QuadBits m)
-{
-#ifdef __AVX__
-    return _mm256_movemask_pd(reinterpret_cast<Quad>(m)) == 0xF;
-#else
-    const Quad q = reinterpret_cast<Quad>(m);
-    return (_mm_movemask_pd(__builtin_shufflevector(q, q, 0, 1)) & _mm_movemask_pd(__builtin_shufflevector(q, q, 2, 3))) == 3;
-#endif
-}
-
-inline bool WithinUnit(Quad v) { return AllSet((v >= 0.0) & (v <= 1.0)); }
-inline bool WithinOne(Quad v) { return AllSet((v >= -1.0) & (v <= 1.0)); }
 
 // Two interleaved channels through one biquad each, 8 frames as 4 quads of
 // (left, right, left, right). The input terms need no earlier output, so they
@@ -204,16 +150,10 @@ MatrixConstants LoadMatrixConstants(const MatrixDecoderState& s)
     // A weight gliding by its step for the block's frames stays within
     // |weight| + frames |step|; with that well inside 1 (the margin covers
     // rounding many times over) its saturation never acts.
-    bool inside = true;
-    for (int i = 0; i < 8; i += 4) {
-        Quad c, step;
-        std::memcpy(&c, &s.coef[i], sizeof(c));
-        std::memcpy(&step, &s.coefStep[i], sizeof(step));
-        inside = inside && AllSet(Abs(c) + kBlockFrames * Abs(step) <= 0.99);  // false for NaN
-    }
-    const Quad rs = {s.coef[8], s.coef[9], s.coefStep[8], s.coefStep[9]};
-    const Quad rsReach = Abs(rs) + kBlockFrames * Abs(__builtin_shufflevector(rs, rs, 2, 3, 2, 3));
-    k.weightsSaturate = !(inside && rsReach[0] <= 0.99 && rsReach[1] <= 0.99);
+    const auto inside = [](auto c, auto step) { return Abs(c) + kBlockFrames * Abs(step) <= 0.99; };  // false for NaN
+    k.weightsSaturate = !(AllSet(inside(LoadQuad(&s.coef[0]), LoadQuad(&s.coefStep[0])) &
+                                 inside(LoadQuad(&s.coef[4]), LoadQuad(&s.coefStep[4]))) &&
+                          AllSet(inside(LoadDuo(&s.coef[8]), LoadDuo(&s.coefStep[8]))));
     return k;
 }
 

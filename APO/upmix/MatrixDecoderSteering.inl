@@ -2,6 +2,7 @@
 // controls, the controls become steering gains, and the gains become the
 // matrix targets the next block glides to. Part of the block kernel
 // (BlockKernel.inl), and built with it for each instruction set.
+#include "APO/upmix/KernelVectors.h"
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
@@ -128,15 +129,17 @@ void UpdateSteering(MatrixDecoderState& s)
         s.steerX = s.steerY = 0.0;
     }
 
-    // Two weights at a time, each through the same sum in the same order.
+    // Four weights at a time, then the Rs pair, each through the same sum in
+    // the same order.
     double target[kCoefCount];
-    for (int i = 0; i < kCoefCount; i += 2) {
-        StorePair(&target[i],
-                  SaturatePair(LoadPair(&tab.base[i]) + s.cancelL * LoadPair(&tab.cancelL[i]) +
-                               s.cancelR * LoadPair(&tab.cancelR[i]) + s.cancelC * LoadPair(&tab.cancelC[i]) +
-                               s.cancelS * LoadPair(&tab.cancelS[i]) + s.steerX * LoadPair(&tab.steerX[i]) +
-                               s.steerY * LoadPair(&tab.steerY[i])));
-    }
+    const auto targets = [&](auto load, int i) {
+        return Sat(load(&tab.base[i]) + s.cancelL * load(&tab.cancelL[i]) + s.cancelR * load(&tab.cancelR[i]) +
+                   s.cancelC * load(&tab.cancelC[i]) + s.cancelS * load(&tab.cancelS[i]) +
+                   s.steerX * load(&tab.steerX[i]) + s.steerY * load(&tab.steerY[i]));
+    };
+    StoreQuad(&target[0], targets(LoadQuad, 0));
+    StoreQuad(&target[4], targets(LoadQuad, 4));
+    StorePair(&target[8], targets(LoadPair, 8));
 
     if (threeFronts) {
         const double g = (inverted ? savedC : savedS) - kFrontFoldThreshold;
@@ -207,8 +210,9 @@ void UpdateSteering(MatrixDecoderState& s)
             target[i] = 0.0;
     }
 
-    for (int i = 0; i < kCoefCount; i += 2)
-        StorePair(&s.coefStep[i], SaturatePair(0.125 * (LoadPair(&target[i]) - LoadPair(&s.coef[i]))));
+    for (int i = 0; i < 8; i += 4)
+        StoreQuad(&s.coefStep[i], Sat(0.125 * (LoadQuad(&target[i]) - LoadQuad(&s.coef[i]))));
+    StorePair(&s.coefStep[8], SaturatePair(0.125 * (LoadPair(&target[8]) - LoadPair(&s.coef[8]))));
 
     if (threeFronts) {
         if (inverted)

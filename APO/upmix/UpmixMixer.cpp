@@ -205,6 +205,7 @@ void CUpmixMixer::LoadDecoderInput(const Route& route, uint32_t channels, const 
     }
     // The decoded pair's channels are neighbours in every route.
     const float* src = input + route.first;
+#pragma GCC unroll 4
     for (uint32_t k = carried; k < frames; ++k, src += channels)
         StorePair(work_ + static_cast<size_t>(k) * kOutputChannels + POS_FL, FinitePairFromFloats(src));
     if (route.fronts != 0) {
