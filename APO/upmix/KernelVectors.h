@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+// The four-lane vectors never cross a boundary another file sees, so the
+// baseline build's note on how they would be passed is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace upmix {
 namespace {
 

@@ -1,14 +1,11 @@
-// Two doubles handled as one value, for the left/right (and center/surround)
-// chains of the decoder that run the same arithmetic side by side. Every lane
-// goes through exactly the operations of the one-channel code in the same
-// order, so the results are bit-identical; only the instruction count falls.
-// Every target we build has SSE2 (x86-64, and i686 built with -msse2); the
-// arithmetic is written with GCC's vector operators, the lower clamp with
-// maxpd, whose rule (the second operand unless the first is greater) is
-// exactly Saturate's.
+// Two doubles handled as one value: the steering's paired controls and
+// gains, its two curves, and the mixer's conversions. Every lane goes
+// through exactly the operations of the one-lane arithmetic in the same
+// order, so the results are bit-identical. Every target we build has SSE2
+// (x86-64, and i686 built with -msse2).
 #pragma once
 
-#include "APO/upmix/FixedPoint.h"
+#include "APO/upmix/KernelVectors.h"
 
 #include <emmintrin.h>
 
@@ -37,21 +34,6 @@ inline Pair LoadPair(const double* p)
 
 inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof(v)); }
 
-// Saturate in both lanes, branch-free: the same thresholds, and exactly 1.0
-// and NaN pass as well.
-inline Pair SaturatePair(Pair x)
-{
-    x = x > Both(1.0) ? Both(kFractionMax) : x;
-    return _mm_max_pd(Both(-1.0), x);  // x < -1.0 ? -1.0 : x
-}
-
-// fabs in both lanes: clears the sign bits.
-inline Pair AbsPair(Pair x)
-{
-    constexpr int64_t kMagnitude = INT64_MAX;
-    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(x) & PairBits{kMagnitude, kMagnitude});
-}
-
 inline Pair Select(PairBits condition, Pair whenSet, Pair otherwise)
 {
     return reinterpret_cast<Pair>((reinterpret_cast<PairBits>(whenSet) & condition) |
@@ -76,7 +58,7 @@ inline Pair Exp2ScaledPair(Pair x)
     Pair halvings = _mm_cvtepi32_pd(_mm_cvttpd_epi32(-y));
     halvings = Select(halvings + y >= 0.0, halvings - 1.0, halvings);
     const Pair r = halvings + y;  // in [-1, 0)
-    const Pair p = SaturatePair((0.6715729 * r + 0.999969 + 0.1715729 * r * r) * PowerOfTwo(-WholeToBits(halvings)));
+    const Pair p = Sat((0.6715729 * r + 0.999969 + 0.1715729 * r * r) * PowerOfTwo(-WholeToBits(halvings)));
     return Select(x <= -1.0, Both(kFractionMin), Select(x >= 0.0, Both(kFractionMax), p));
 }
 
@@ -89,7 +71,7 @@ inline Pair Log2ScaledPair(Pair x)
     const PairBits doublings = (PairBits{1022, 1022} - biased) & (x < 0.5);
     const Pair d = reinterpret_cast<Pair>(doublings + PairBits{0x4330000000000000, 0x4330000000000000}) - Both(0x1p52);
     const Pair scaled = x * PowerOfTwo(doublings);
-    const Pair p = SaturatePair(0.25 * (0.99642469 * scaled + (-0.6654749) + (-0.3309498) * scaled * scaled) -
+    const Pair p = Sat(0.25 * (0.99642469 * scaled + (-0.6654749) + (-0.3309498) * scaled * scaled) -
                                 0.0625 * d);
     return Select(x >= kFractionMax, Both(0.0), Select(x <= kFractionMin, Both(-1.0), p));
 }

@@ -23,7 +23,7 @@ double Smaller(double a, double b) { return a < b ? a : b; }
 // The four detector levels, (l, r) and (c, s).
 Pair Levels(Pair envelopes)
 {
-    return SaturatePair(0.795683 * Log2ScaledPair(SaturatePair(envelopes + 1.5556349182e-05)));
+    return Sat(0.795683 * Log2ScaledPair(Sat(envelopes + 1.5556349182e-05)));
 }
 
 Pair ClampControls(Pair x)
@@ -35,21 +35,21 @@ Pair ClampControls(Pair x)
 Pair Shape(Pair x)
 {
     const Pair outer = Select(x > 0.0, 0.406707 * x + 0.593293, 0.406707 * x - 0.593293);
-    return SaturatePair(Select(AbsPair(x) < 0.240714, 2.871432 * x, outer));
+    return Sat(Select(Abs(x) < 0.240714, 2.871432 * x, outer));
 }
 
 // Rises from nearly 0 at x = 0 to nearly 1 at x = -0.7255.
 Pair ExtraSteering(Pair x)
 {
-    return SaturatePair(
-        1.21927 * (Exp2ScaledPair(SaturatePair(SaturatePair(-0.15415 * x * 2.0) - 0.15415)) - 0.1798371156511683));
+    return Sat(
+        1.21927 * (Exp2ScaledPair(Sat(Sat(-0.15415 * x * 2.0) - 0.15415)) - 0.1798371156511683));
 }
 
 // The larger of 0.7255 times a and b, if negative; else 0.
 Pair SteeringDrive(Pair a, Pair b)
 {
     const Pair x = 0.7255 * Select(a > b, a, b);
-    return Select(x < 0.0, SaturatePair(x), Both(0.0));
+    return Select(x < 0.0, Sat(x), Both(0.0));
 }
 
 bool WritesCenter(int16_t outputConfig) { return (kOutputLayoutWords[outputConfig] & (0x8000u >> SLOT_C)) != 0; }
@@ -66,7 +66,7 @@ void UpdateSteering(MatrixDecoderState& s)
     const Pair levelsLR = Levels(Pair{s.envL, s.envR});
     const Pair levelsCS = Levels(Pair{s.envC, s.envS});
     const Pair raw = 128.0 * (Pair{levelsLR[0], levelsCS[0]} - Pair{levelsLR[1], levelsCS[1]});
-    const Pair controls = SaturatePair(s.rate.smoothingInput * Shape(ClampControls(raw)) +
+    const Pair controls = Sat(s.rate.smoothingInput * Shape(ClampControls(raw)) +
                                        s.rate.smoothingKeep * Pair{s.lrControl, s.csControl});
     s.lrControl = controls[0];
     s.csControl = controls[1];
@@ -74,9 +74,9 @@ void UpdateSteering(MatrixDecoderState& s)
     const double u = s.csControl;  // toward the center when positive, the surround when negative
 
     // Steering gains: (L, C) and (R, S).
-    const Pair vw = SaturatePair(-0.2375 * controls);
-    const Pair towardLC = Exp2ScaledPair(SaturatePair(-0.24 - vw));
-    const Pair towardRS = Exp2ScaledPair(SaturatePair(vw - 0.24));
+    const Pair vw = Sat(-0.2375 * controls);
+    const Pair towardLC = Exp2ScaledPair(Sat(-0.24 - vw));
+    const Pair towardRS = Exp2ScaledPair(Sat(vw - 0.24));
     s.cancelL = towardLC[0];
     s.cancelC = towardLC[1];
     s.cancelR = towardRS[0];
@@ -212,7 +212,7 @@ void UpdateSteering(MatrixDecoderState& s)
 
     for (int i = 0; i < 8; i += 4)
         StoreQuad(&s.coefStep[i], Sat(0.125 * (LoadQuad(&target[i]) - LoadQuad(&s.coef[i]))));
-    StorePair(&s.coefStep[8], SaturatePair(0.125 * (LoadPair(&target[8]) - LoadPair(&s.coef[8]))));
+    StorePair(&s.coefStep[8], Sat(0.125 * (LoadPair(&target[8]) - LoadPair(&s.coef[8]))));
 
     if (threeFronts) {
         if (inverted)

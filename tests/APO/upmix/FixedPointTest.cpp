@@ -137,7 +137,11 @@ TEST(FixedPoint, PairCurvesMatchTheOneLaneForms)
         const Pair e = Exp2ScaledPair(x);
         const Pair l = Log2ScaledPair(x);
         for (int lane = 0; lane < 2; ++lane) {
-            EXPECT_TRUE(same(e[lane], ReferenceExp2Scaled(x[lane]))) << x[lane];
+            // The one-lane exponent truncates -16 x to an integer, which NaN has none of.
+            if (std::isnan(x[lane]))
+                EXPECT_TRUE(std::isnan(e[lane]));
+            else
+                EXPECT_TRUE(same(e[lane], ReferenceExp2Scaled(x[lane]))) << x[lane];
             EXPECT_TRUE(same(l[lane], ReferenceLog2Scaled(x[lane]))) << x[lane];
         }
     }
