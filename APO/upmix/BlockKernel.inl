@@ -14,6 +14,7 @@
 // way each value goes through the operations of the one-sample arithmetic in
 // their order, so the results are bit-identical whatever the lane width.
 #include "APO/upmix/KernelVectors.h"
+#include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 #include "APO/upmix/MatrixDecoderSteering.inl"
 
@@ -30,12 +31,12 @@ constexpr double kMonoBackWeight = 0.51582216507231;
 constexpr double kBackWeight = 0.74989420933246;
 constexpr double kSideWeight = 0.81752303794365;
 
-
 // Two interleaved channels through one biquad each, 8 frames as 4 quads of
 // (left, right, left, right). The input terms need no earlier output, so they
 // are summed for all frames first; the feedback terms follow frame by frame,
 // subtracted in the order of the one-sample form.
-UPMIX_INLINE void RunBiquads(const BiquadCoefficients& c, BiquadState& left, BiquadState& right, const Quad (&x)[4], Quad (&y)[4])
+UPMIX_INLINE void RunBiquads(const BiquadCoefficients& c, BiquadState& left, BiquadState& right, const Quad (&x)[4],
+                             Quad (&y)[4])
 {
     Quad before = {left.x2, right.x2, left.x1, right.x1};  // the two frames before x[0]
     Quad inputTerms[4];
@@ -153,7 +154,7 @@ MatrixConstants LoadMatrixConstants(const MatrixDecoderState& s)
     const auto inside = [](auto c, auto step) { return Abs(c) + kBlockFrames * Abs(step) <= 0.99; };  // false for NaN
     k.weightsSaturate = !(AllSet(inside(LoadQuad(&s.coef[0]), LoadQuad(&s.coefStep[0])) &
                                  inside(LoadQuad(&s.coef[4]), LoadQuad(&s.coefStep[4]))) &&
-                          AllSet(inside(LoadDuo(&s.coef[8]), LoadDuo(&s.coefStep[8]))));
+                          AllSet(inside(LoadPair(&s.coef[8]), LoadPair(&s.coefStep[8]))));
     return k;
 }
 
@@ -240,7 +241,7 @@ void LowPassSurround(MatrixDecoderState& s, BlockOutput& out)
 #pragma GCC unroll 8
     for (Quad& q : out.surrounds) {
         const double x = q[0];
-        const double y = Sat(c.b0 * x + c.b1 * st.x1 + c.b2 * st.x2 - c.a1 * st.y1 - c.a2 * st.y2);
+        const double y = Saturate(c.b0 * x + c.b1 * st.x1 + c.b2 * st.x2 - c.a1 * st.y1 - c.a2 * st.y2);
         st = BiquadState{y, st.y1, x, st.x1};
         q = Quad{y, y, 0.0, 0.0};
     }

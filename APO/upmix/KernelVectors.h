@@ -24,10 +24,9 @@ using DuoBits = int64_t __attribute__((vector_size(16)));
 
 #define UPMIX_INLINE inline __attribute__((always_inline))
 
-// Saturate in every lane (or of one double); exactly 1.0 and NaN pass. The
-// lower clamp is maxpd, whose rule (the second operand unless the first is
-// greater) is exactly x < -1.0 ? -1.0 : x.
-UPMIX_INLINE double ClampBelow(double x) { return x < -1.0 ? -1.0 : x; }
+// Saturate in every lane; exactly 1.0 and NaN pass. The lower clamp is
+// maxpd, whose rule (the second operand unless the first is greater) is
+// exactly x < -1.0 ? -1.0 : x.
 UPMIX_INLINE Duo ClampBelow(Duo x) { return _mm_max_pd(Duo{-1.0, -1.0}, x); }
 UPMIX_INLINE Quad ClampBelow(Quad x)
 {
@@ -51,6 +50,8 @@ UPMIX_INLINE Quad Abs(Quad x)
     return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(x) & (QuadBits{} + INT64_MAX));
 }
 
+UPMIX_INLINE Duo Abs(Duo x) { return reinterpret_cast<Duo>(reinterpret_cast<DuoBits>(x) & (DuoBits{} + INT64_MAX)); }
+
 UPMIX_INLINE Duo Low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
 UPMIX_INLINE Duo High(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
 UPMIX_INLINE Quad Join(Duo a, Duo b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
@@ -63,27 +64,19 @@ UPMIX_INLINE bool AllSet(QuadBits m)
     return _mm256_movemask_pd(reinterpret_cast<Quad>(m)) == 0xF;
 #else
     const Quad q = reinterpret_cast<Quad>(m);
-    return (_mm_movemask_pd(__builtin_shufflevector(q, q, 0, 1)) & _mm_movemask_pd(__builtin_shufflevector(q, q, 2, 3))) == 3;
+    return (_mm_movemask_pd(__builtin_shufflevector(q, q, 0, 1)) &
+            _mm_movemask_pd(__builtin_shufflevector(q, q, 2, 3))) == 3;
 #endif
 }
+
+UPMIX_INLINE bool AllSet(DuoBits m) { return _mm_movemask_pd(reinterpret_cast<Duo>(m)) == 3; }
 
 inline bool WithinUnit(Quad v) { return AllSet((v >= 0.0) & (v <= 1.0)); }
 inline bool WithinOne(Quad v) { return AllSet((v >= -1.0) & (v <= 1.0)); }
 
-UPMIX_INLINE Duo Abs(Duo x) { return reinterpret_cast<Duo>(reinterpret_cast<DuoBits>(x) & (DuoBits{} + INT64_MAX)); }
-
-UPMIX_INLINE bool AllSet(DuoBits m) { return _mm_movemask_pd(reinterpret_cast<Duo>(m)) == 3; }
-
 UPMIX_INLINE Quad LoadQuad(const double* p)
 {
     Quad v;
-    __builtin_memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-UPMIX_INLINE Duo LoadDuo(const double* p)
-{
-    Duo v;
     __builtin_memcpy(&v, p, sizeof(v));
     return v;
 }

@@ -29,7 +29,8 @@ std::vector<double> DecayingState(const MatrixDecoderState& s)
                        s.cancelS, s.steerX, s.steerY, s.backAmount});
     v.insert(v.end(), std::begin(s.coef), std::end(s.coef));
     v.insert(v.end(), std::begin(s.coefStep), std::end(s.coefStep));
-    for (const BiquadState* b : {&s.leftLowPass, &s.leftEmphasis, &s.rightLowPass, &s.rightEmphasis, &s.surroundLowPass})
+    for (const BiquadState* b :
+         {&s.leftLowPass, &s.leftEmphasis, &s.rightLowPass, &s.rightEmphasis, &s.surroundLowPass})
         v.insert(v.end(), {b->y1, b->y2, b->x1, b->x2});
     for (const OnePoleState& p : s.shelf)
         v.insert(v.end(), {p.y1, p.x1});
