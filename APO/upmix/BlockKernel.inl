@@ -151,10 +151,10 @@ MatrixConstants LoadMatrixConstants(const MatrixDecoderState& s)
     // A weight gliding by its step for the block's frames stays within
     // |weight| + frames |step|; with that well inside 1 (the margin covers
     // rounding many times over) its saturation never acts.
-    const auto inside = [](auto c, auto step) { return Abs(c) + kBlockFrames * Abs(step) <= 0.99; };  // false for NaN
-    k.weightsSaturate = !(AllSet(inside(LoadQuad(&s.coef[0]), LoadQuad(&s.coefStep[0])) &
-                                 inside(LoadQuad(&s.coef[4]), LoadQuad(&s.coefStep[4]))) &&
-                          AllSet(inside(LoadPair(&s.coef[8]), LoadPair(&s.coefStep[8]))));
+    const auto inside = [](auto c, auto step) { return AllWithin(Abs(c) + kBlockFrames * Abs(step), 0.0, 0.99); };
+    k.weightsSaturate = !(inside(LoadQuad(&s.coef[0]), LoadQuad(&s.coefStep[0])) &&
+                          inside(LoadQuad(&s.coef[4]), LoadQuad(&s.coefStep[4])) &&
+                          inside(LoadPair(&s.coef[8]), LoadPair(&s.coefStep[8])));
     return k;
 }
 
@@ -363,11 +363,11 @@ void ProcessBlock(MatrixDecoderState& s)
     // l, so its saturation acts only for a gain outside [0, 1]. in |x| + keep
     // env, with |x| and env within [-1, 1], stays within [-1, in + keep], and
     // every rate's in + keep rounds to at most 1.
-    const bool cancelsSaturate = !WithinUnit(Quad{s.cancelL, s.cancelR, s.cancelC, s.cancelS});
+    const bool cancelsSaturate = !AllWithin(Quad{s.cancelL, s.cancelR, s.cancelC, s.cancelS}, 0.0, 1.0);
     const double in = s.rate.envelopeInput;
     const double keep = s.rate.envelopeKeep;
     const bool envelopesSaturate =
-        !(in >= 0.0 && keep >= 0.0 && in + keep <= 1.0 && WithinOne(Quad{s.envL, s.envR, s.envC, s.envS}));
+        !(in >= 0.0 && keep >= 0.0 && in + keep <= 1.0 && AllWithin(Quad{s.envL, s.envR, s.envC, s.envS}, -1.0, 1.0));
 
     Quad lowPassed[4], emphasised[4];
     RunBiquads(s.rate.detectorLowPass, s.leftLowPass, s.rightLowPass, x, lowPassed);

@@ -24,25 +24,25 @@ using DuoBits = int64_t __attribute__((vector_size(16)));
 
 #define UPMIX_INLINE inline __attribute__((always_inline))
 
+UPMIX_INLINE Duo Low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
+UPMIX_INLINE Duo High(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
+UPMIX_INLINE Quad Join(Duo a, Duo b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
+
 // Saturate in every lane; exactly 1.0 and NaN pass. The lower clamp is
 // maxpd, whose rule (the second operand unless the first is greater) is
 // exactly x < -1.0 ? -1.0 : x.
 UPMIX_INLINE Duo ClampBelow(Duo x) { return _mm_max_pd(Duo{-1.0, -1.0}, x); }
-UPMIX_INLINE Quad ClampBelow(Quad x)
+UPMIX_INLINE Duo Sat(Duo x) { return ClampBelow(x > 1.0 ? Duo{} + kFractionMax : x); }
+
+// Without AVX in halves: the compiler would test a four-lane comparison one
+// lane at a time.
+UPMIX_INLINE Quad Sat(Quad x)
 {
 #ifdef __AVX__
-    return _mm256_max_pd(Quad{} - 1.0, x);
+    return _mm256_max_pd(Quad{} - 1.0, x > 1.0 ? Quad{} + kFractionMax : x);
 #else
-    const Duo low = ClampBelow(__builtin_shufflevector(x, x, 0, 1));
-    const Duo high = ClampBelow(__builtin_shufflevector(x, x, 2, 3));
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    return Join(Sat(Low(x)), Sat(High(x)));
 #endif
-}
-
-template <class V>
-UPMIX_INLINE V Sat(V x)
-{
-    return ClampBelow(x > 1.0 ? V{} + kFractionMax : x);
 }
 
 UPMIX_INLINE Quad Abs(Quad x)
@@ -52,27 +52,23 @@ UPMIX_INLINE Quad Abs(Quad x)
 
 UPMIX_INLINE Duo Abs(Duo x) { return reinterpret_cast<Duo>(reinterpret_cast<DuoBits>(x) & (DuoBits{} + INT64_MAX)); }
 
-UPMIX_INLINE Duo Low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
-UPMIX_INLINE Duo High(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
-UPMIX_INLINE Quad Join(Duo a, Duo b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
 // (l, r) to (r, l) in each frame.
 UPMIX_INLINE Quad SwapChannels(Quad q) { return __builtin_shufflevector(q, q, 1, 0, 3, 2); }
 
-UPMIX_INLINE bool AllSet(QuadBits m)
+// Whether every lane lies within [low, high] (false for NaN).
+UPMIX_INLINE bool AllWithin(Duo v, double low, double high)
 {
-#ifdef __AVX__
-    return _mm256_movemask_pd(reinterpret_cast<Quad>(m)) == 0xF;
-#else
-    const Quad q = reinterpret_cast<Quad>(m);
-    return (_mm_movemask_pd(__builtin_shufflevector(q, q, 0, 1)) &
-            _mm_movemask_pd(__builtin_shufflevector(q, q, 2, 3))) == 3;
-#endif
+    return _mm_movemask_pd(reinterpret_cast<Duo>((v >= low) & (v <= high))) == 3;
 }
 
-UPMIX_INLINE bool AllSet(DuoBits m) { return _mm_movemask_pd(reinterpret_cast<Duo>(m)) == 3; }
-
-inline bool WithinUnit(Quad v) { return AllSet((v >= 0.0) & (v <= 1.0)); }
-inline bool WithinOne(Quad v) { return AllSet((v >= -1.0) & (v <= 1.0)); }
+UPMIX_INLINE bool AllWithin(Quad v, double low, double high)
+{
+#ifdef __AVX__
+    return _mm256_movemask_pd(reinterpret_cast<Quad>((v >= low) & (v <= high))) == 0xF;
+#else
+    return AllWithin(Low(v), low, high) && AllWithin(High(v), low, high);
+#endif
+}
 
 UPMIX_INLINE Quad LoadQuad(const double* p)
 {
