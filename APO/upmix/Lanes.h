@@ -89,7 +89,7 @@ inline Pair FinitePairFromFloats(const float* p)
 // static_cast<float> of each value, two at a time; `count` a multiple of 4.
 inline void ConvertToFloats(const double* in, float* out, size_t count)
 {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; i += 4) {
         const __m128 low = _mm_cvtpd_ps(LoadPair(in + i));
         const __m128 high = _mm_cvtpd_ps(LoadPair(in + i + 2));

@@ -266,6 +266,7 @@ void CUpmixMixer::ClearUnwrittenSlots(uint32_t frames)
         const uint32_t position = kSlotPositions[slot];
         if (position == POS_FL || position == POS_FR || decoder_.WritesSlot(slot))
             continue;
+#pragma GCC unroll 4
         for (uint32_t k = 0; k < frames; ++k)
             work_[static_cast<size_t>(k) * kOutputChannels + position] = 0.0;
     }
