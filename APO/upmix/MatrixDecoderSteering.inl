@@ -2,6 +2,8 @@
 // controls, the controls become steering gains, and the gains become the
 // matrix targets the next block glides to. Part of the block kernel
 // (BlockKernel.inl), and built with it for each instruction set.
+#pragma once
+
 #include "APO/upmix/KernelVectors.h"
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
