@@ -2,8 +2,6 @@
 // from the running state so that one coefficient record serves several states.
 #pragma once
 
-#include "APO/upmix/FixedPoint.h"
-
 namespace upmix {
 
 struct BiquadCoefficients {
@@ -21,15 +19,5 @@ struct OnePoleCoefficients {
 struct OnePoleState {
     double y1, x1;
 };
-
-inline double RunBiquad(const BiquadCoefficients& c, BiquadState& s, double x)
-{
-    const double y = Saturate(c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2);
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
 
 }  // namespace upmix

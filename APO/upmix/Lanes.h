@@ -1,15 +1,11 @@
-// Two doubles handled as one value, for the left/right (and center/surround)
-// chains of the decoder that run the same arithmetic side by side. Every lane
-// goes through exactly the operations of the one-channel code in the same
-// order, so the results are bit-identical; only the instruction count falls.
-// Every target we build has SSE2 (x86-64, and i686 built with -msse2); the
-// arithmetic is written with GCC's vector operators, the lower clamp with
-// maxpd, whose rule (the second operand unless the first is greater) is
-// exactly Saturate's.
+// Two doubles handled as one value: the steering's paired controls and
+// gains, its two curves, and the mixer's conversions. Every lane goes
+// through exactly the operations of the one-lane arithmetic in the same
+// order, so the results are bit-identical. Every target we build has SSE2
+// (x86-64, and i686 built with -msse2).
 #pragma once
 
-#include "APO/upmix/Filters.h"
-#include "APO/upmix/FixedPoint.h"
+#include "APO/upmix/KernelVectors.h"
 
 #include <emmintrin.h>
 
@@ -19,8 +15,13 @@
 
 namespace upmix {
 
+// Internal linkage: the decoder's kernel files include this with different
+// instruction sets, and no copy built for one may stand in for another.
+namespace {
+
 using Pair = __m128d;
 using PairBits = int64_t __attribute__((vector_size(16)));
+using PairUnsigned = uint64_t __attribute__((vector_size(16)));
 
 inline Pair Both(double x) { return Pair{x, x}; }
 
@@ -33,75 +34,62 @@ inline Pair LoadPair(const double* p)
 
 inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof(v)); }
 
-// Saturate in both lanes, branch-free: the same thresholds, and exactly 1.0
-// and NaN pass as well.
-inline Pair SaturatePair(Pair x)
+inline Pair Select(PairBits condition, Pair whenSet, Pair otherwise)
 {
-    x = x > Both(1.0) ? Both(kFractionMax) : x;
-    return _mm_max_pd(Both(-1.0), x);  // x < -1.0 ? -1.0 : x
+    return reinterpret_cast<Pair>((reinterpret_cast<PairBits>(whenSet) & condition) |
+                                  (reinterpret_cast<PairBits>(otherwise) & ~condition));
 }
 
-// fabs in both lanes: clears the sign bits.
-inline Pair AbsPair(Pair x)
+// 2 to the power n (|n| < 1000) in each lane, the exponent field built
+// directly as TimesPowerOfTwo does.
+inline Pair PowerOfTwo(PairBits n) { return reinterpret_cast<Pair>((PairBits{1023, 1023} + n) << 52); }
+
+// A whole double 0 <= v < 2^52 as an integer, exactly.
+inline PairBits WholeToBits(Pair v)
 {
-    constexpr int64_t kMagnitude = INT64_MAX;
-    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(x) & PairBits{kMagnitude, kMagnitude});
+    return reinterpret_cast<PairBits>(v + Both(0x1p52)) - PairBits{0x4330000000000000, 0x4330000000000000};
 }
 
-struct BiquadPair {
-    Pair y1, y2, x1, x2;
-};
-
-inline BiquadPair JoinBiquads(const BiquadState& a, const BiquadState& b)
+// Exp2Scaled in both lanes, branch-free, with the same operations on every
+// value that the one-lane form computes.
+inline Pair Exp2ScaledPair(Pair x)
 {
-    return {Pair{a.y1, b.y1}, Pair{a.y2, b.y2}, Pair{a.x1, b.x1}, Pair{a.x2, b.x2}};
+    const Pair y = 16.0 * x;
+    Pair halvings = _mm_cvtepi32_pd(_mm_cvttpd_epi32(-y));
+    halvings = Select(halvings + y >= 0.0, halvings - 1.0, halvings);
+    const Pair r = halvings + y;  // in [-1, 0)
+    const Pair p = Sat((0.6715729 * r + 0.999969 + 0.1715729 * r * r) * PowerOfTwo(-WholeToBits(halvings)));
+    return Select(x <= -1.0, Both(kFractionMin), Select(x >= 0.0, Both(kFractionMax), p));
 }
 
-inline void SplitBiquads(const BiquadPair& p, BiquadState& a, BiquadState& b)
+// Log2Scaled in both lanes, branch-free. Below 0.5 (binary exponent below -1)
+// x is doubled into [0.5, 1) by setting its exponent.
+inline Pair Log2ScaledPair(Pair x)
 {
-    a = {p.y1[0], p.y2[0], p.x1[0], p.x2[0]};
-    b = {p.y1[1], p.y2[1], p.x1[1], p.x2[1]};
+    const PairUnsigned bits = reinterpret_cast<PairUnsigned>(x);
+    const PairBits biased = reinterpret_cast<PairBits>((bits >> 52) & PairUnsigned{0x7FF, 0x7FF});
+    const PairBits doublings = (PairBits{1022, 1022} - biased) & (x < 0.5);
+    const Pair d = reinterpret_cast<Pair>(doublings + PairBits{0x4330000000000000, 0x4330000000000000}) - Both(0x1p52);
+    const Pair scaled = x * PowerOfTwo(doublings);
+    const Pair p = Sat(0.25 * (0.99642469 * scaled + (-0.6654749) + (-0.3309498) * scaled * scaled) -
+                                0.0625 * d);
+    return Select(x >= kFractionMax, Both(0.0), Select(x <= kFractionMin, Both(-1.0), p));
 }
 
-// RunBiquad in both lanes with shared coefficients.
-inline Pair RunBiquadPair(const BiquadCoefficients& c, BiquadPair& s, Pair x)
+// Two neighbouring floats as doubles, each 0 unless finite (FiniteOrZero's
+// bit test: an exponent of all ones is an infinity or a NaN).
+inline Pair FinitePairFromFloats(const float* p)
 {
-    const Pair y = SaturatePair(c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2);
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
-
-struct OnePolePair {
-    Pair y1, x1;
-};
-
-inline OnePolePair JoinOnePoles(const OnePoleState& a, const OnePoleState& b)
-{
-    return {Pair{a.y1, b.y1}, Pair{a.x1, b.x1}};
-}
-
-inline void SplitOnePoles(const OnePolePair& p, OnePoleState& a, OnePoleState& b)
-{
-    a = {p.y1[0], p.x1[0]};
-    b = {p.y1[1], p.x1[1]};
-}
-
-// The one-pole shelf, y = sat(b0 x - a1 y[n-1] + b1 x[n-1]), in both lanes
-// with shared coefficients.
-inline Pair RunOnePolePair(const OnePoleCoefficients& c, OnePolePair& s, Pair x)
-{
-    const Pair y = SaturatePair(c.b0 * x - c.a1 * s.y1 + c.b1 * s.x1);
-    s.x1 = x;
-    s.y1 = y;
-    return y;
+    const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i nonFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent);
+    return _mm_cvtps_pd(_mm_andnot_ps(_mm_castsi128_ps(nonFinite), x));
 }
 
 // static_cast<float> of each value, two at a time; `count` a multiple of 4.
 inline void ConvertToFloats(const double* in, float* out, size_t count)
 {
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; i += 4) {
         const __m128 low = _mm_cvtpd_ps(LoadPair(in + i));
         const __m128 high = _mm_cvtpd_ps(LoadPair(in + i + 2));
@@ -109,4 +97,5 @@ inline void ConvertToFloats(const double* in, float* out, size_t count)
     }
 }
 
+}  // namespace
 }  // namespace upmix

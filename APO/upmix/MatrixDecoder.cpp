@@ -1,17 +1,20 @@
 // Command dispatch and configuration of the matrix decoder.
 #include "APO/upmix/MatrixDecoder.h"
 
+#include "APO/upmix/BlockKernels.h"
+
 namespace upmix {
+
+MatrixDecoder::MatrixDecoder() : runBlocks_(FastestBlockKernel()) {}
+
+void MatrixDecoder::UseBaselineKernel() { runBlocks_ = RunBlocksBaseline; }
 
 void MatrixDecoder::Execute(const DecoderCommand& command, DecoderResult& result) noexcept
 {
     result.reserved = nullptr;
     if (command.code == DECODER_PROCESS && command.config != nullptr) {
         Configure(*command.config);
-        for (int16_t block = 0; block < command.config->blockCount; ++block) {
-            ProcessBlock();
-            UpdateSteering();
-        }
+        runBlocks_(s_, command.config->blockCount);
         result.status = kDecoderProcessed;
     } else if (command.code == DECODER_RESET) {
         s_.initMarker = 0;
@@ -169,10 +172,14 @@ void MatrixDecoder::Configure(const MatrixDecoderConfig& config)
     s_.centerKeep = kCenterWidthTable[7 - s_.centerWidth];
     s_.outputClass = s_.outputConfig == 8 ? 7 : s_.outputConfig == 9 ? 8 : 6;
     s_.writtenSlotCount = 0;
+    s_.uniformOutput = true;
     for (int16_t slot = 0; slot < SLOT_COUNT; ++slot) {
-        if (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot))
+        if (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot)) {
             s_.writtenSlots[s_.writtenSlotCount++] = slot;
+            s_.uniformOutput = s_.uniformOutput && s_.outputStride[slot] == s_.outputStride[SLOT_L];
+        }
     }
+    s_.uniformOutput = s_.uniformOutput && s_.writtenSlotCount == SLOT_COUNT - 1;
 
     if (s_.autobalanceOff == 1)
         s_.inputGainL = s_.inputGainR = kInputGainRest;

@@ -40,6 +40,8 @@ struct MatrixDecoderState {
     // The slots the output configuration writes, in slot order.
     int16_t writtenSlots[SLOT_COUNT];
     int16_t writtenSlotCount;
+    // All seven slots written, every one with the same stride.
+    bool uniformOutput;
     const double* input[SLOT_COUNT];
     int16_t inputStride[SLOT_COUNT];
     double* output[SLOT_COUNT];
@@ -69,8 +71,13 @@ struct MatrixDecoderState {
 
 };
 
+using BlockKernelFunction = void (*)(MatrixDecoderState&, int blocks);
+
 class MatrixDecoder {
 public:
+    // Picks the widest block kernel the machine runs.
+    MatrixDecoder();
+
     // Real-time: allocates nothing, never throws, takes no lock. Code 10
     // configures and processes the command's blocks (status 512), code 0
     // requests a full reset at the next configuration (status 1); anything
@@ -78,6 +85,9 @@ public:
     void Execute(const DecoderCommand& command, DecoderResult& result) noexcept;
 
     const MatrixDecoderState& State() const { return s_; }
+
+    // For tests: run the SSE2 block kernel even where a wider one would run.
+    void UseBaselineKernel();
 
     // Whether the current configuration writes `slot`.
     bool WritesSlot(int slot) const { return (kOutputLayoutWords[s_.outputConfig] & (0x8000u >> slot)) != 0; }
@@ -88,10 +98,9 @@ private:
     void SetMatrixChoice(int16_t autobalanceOff, int16_t surroundFilter, int16_t tableSet);
     void ApplyModeTable(uint16_t flags);
     void ApplyDimension();
-    void ProcessBlock();
-    void UpdateSteering();
 
     MatrixDecoderState s_{};  // initMarker 0: the first configuration resets fully
+    BlockKernelFunction runBlocks_;
 };
 
 }  // namespace upmix

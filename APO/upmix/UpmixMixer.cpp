@@ -1,6 +1,7 @@
 #include "APO/upmix/UpmixMixer.h"
 
 #include "APO/effect/ChannelMask.h"
+#include "APO/effect/FlushDenormals.h"
 #include "APO/effect/FiniteSample.h"
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/UpmixWord.h"
@@ -96,10 +97,8 @@ void CUpmixMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format, uint32_t settings
     if (rateIndex < 0 || work_ == nullptr || output_ == nullptr)
         return;
 
-    for (DelayLine& line : surroundDelays_)
-        line.Init(rate / 100);
-    for (DelayLine& line : alignmentDelays_)
-        line.Init(rate / 200);
+    surroundDelay_.Init(rate / 100);
+    alignmentDelay_.Init(rate / 200);
 
     for (int16_t& stride : strides_)
         stride = static_cast<int16_t>(kOutputChannels);
@@ -174,6 +173,11 @@ void CUpmixMixer::Process(uint32_t channels, uint32_t frameCount, const float* i
     if (!Ready() || !ChooseRoute(channels, route))
         return;
 
+    // The decoder's filters and envelopes decay toward zero in silence; held
+    // at zero instead of in the subnormal range, a pause costs no more than
+    // sound. Values in the normal range compute exactly as without the guard.
+    const CFlushDenormals flush;
+
     IMixer* const next = chain_.Next();
     const uint32_t outputStride = next != nullptr ? next->GetOutputChannels() : 0;
     uint32_t done = 0;
@@ -199,16 +203,19 @@ void CUpmixMixer::LoadDecoderInput(const Route& route, uint32_t channels, const 
         for (uint32_t i = 0; i < route.fronts; ++i)
             alignedFronts_[k][i] = carried_[k][2 + i];
     }
-    const float* src = input;
-    for (uint32_t k = carried; k < frames; ++k, src += channels) {
-        double* const w = work_ + static_cast<size_t>(k) * kOutputChannels;
-        w[POS_FL] = FiniteOrZero(src[route.first]);
-        w[POS_FR] = FiniteOrZero(src[route.second]);
-        for (uint32_t i = 0; i < route.fronts; ++i)
-            alignedFronts_[k][i] = FiniteOrZero(src[i]);
+    // The decoded pair's channels are neighbours in every route.
+    const float* src = input + route.first;
+#pragma GCC unroll 4
+    for (uint32_t k = carried; k < frames; ++k, src += channels)
+        StorePair(work_ + static_cast<size_t>(k) * kOutputChannels + POS_FL, FinitePairFromFloats(src));
+    if (route.fronts != 0) {
+        src = input;
+        for (uint32_t k = carried; k < frames; ++k, src += channels) {
+            for (uint32_t i = 0; i < route.fronts; ++i)
+                alignedFronts_[k][i] = FiniteOrZero(src[i]);
+        }
+        alignmentDelay_.Run(&alignedFronts_[0][0], frames, DelayLine::kLanes);
     }
-    for (uint32_t i = 0; i < route.fronts; ++i)
-        alignmentDelays_[i].Run(&alignedFronts_[0][i], frames, 4);
 }
 
 // Frames short of a whole block wait for the next call. Until a block is
@@ -240,10 +247,8 @@ void CUpmixMixer::DecodePart(const Route& route, uint32_t channels, const float*
     decoder_.Execute(command_, result);
     ClearUnwrittenSlots(decoded);
 
-    if (UpmixSettingsWord{settingsWord_}.DecodingModeValue() == UpmixSettingsWord::kMovie) {
-        for (uint32_t i = 0; i < 4; ++i)
-            surroundDelays_[i].Run(work_ + POS_BL + i, decoded, kOutputChannels);
-    }
+    if (UpmixSettingsWord{settingsWord_}.DecodingModeValue() == UpmixSettingsWord::kMovie)
+        surroundDelay_.Run(work_ + POS_BL, decoded, kOutputChannels);
     if (route.fronts != 0)
         PlaceMultichannel(route, decoded);
     ConvertToFloats(work_, output_ + static_cast<size_t>(waitingFrames_) * kOutputChannels,
@@ -261,6 +266,7 @@ void CUpmixMixer::ClearUnwrittenSlots(uint32_t frames)
         const uint32_t position = kSlotPositions[slot];
         if (position == POS_FL || position == POS_FR || decoder_.WritesSlot(slot))
             continue;
+#pragma GCC unroll 4
         for (uint32_t k = 0; k < frames; ++k)
             work_[static_cast<size_t>(k) * kOutputChannels + position] = 0.0;
     }

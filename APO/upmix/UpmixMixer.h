@@ -86,8 +86,8 @@ private:
     uint32_t framesPerSecond_ = 0;
     uint32_t settingsWord_ = 0;
     upmix::MatrixDecoder decoder_;
-    upmix::DelayLine surroundDelays_[4];   // 10 ms on the surround positions in movie mode
-    upmix::DelayLine alignmentDelays_[4];  // 5 ms on front channels that bypass the decoder
+    upmix::DelayLine surroundDelay_;   // 10 ms on the four surround positions in movie mode
+    upmix::DelayLine alignmentDelay_;  // 5 ms on the front channels that bypass the decoder
     double alignedFronts_[kMaxPartFrames][4] = {};
     float carried_[upmix::kBlockFrames - 1][kCarriedValues] = {};
     uint32_t carriedFrames_ = 0;  // input frames short of a whole block

@@ -1,7 +1,10 @@
 // Frames per second of the matrix decoder alone and of the upmix mixer,
-// stereo at 48 kHz in 480-frame periods, for the movie, music and custom modes.
+// stereo at 48 kHz in 480-frame periods, for the movie, music and custom modes;
+// and of the mixer in the digital silence after sound, which must cost no more
+// than sound.
 #include "APO/upmix/MatrixDecoder.h"
 #include "APO/upmix/UpmixMixer.h"
+#include "bench/support/RealTimeFactor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +40,8 @@ public:
     uint32_t GetOutputChannels() override { return 2; }
 };
 
-void Report(benchmark::State& state)
-{
-    const double frames = static_cast<double>(state.iterations()) * kPeriod;
-    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRealTimeFramesPerSecond, benchmark::Counter::kIsRate);
-}
+// Frames per second as items per second, and the real-time factor.
+void Report(benchmark::State& state) { ReportRealTimeFactor(state, kPeriod, kRealTimeFramesPerSecond); }
 
 void BM_Decoder(benchmark::State& state)
 {
@@ -76,22 +75,49 @@ void BM_Decoder(benchmark::State& state)
     Report(state);
 }
 
+struct StereoMixer {
+    explicit StereoMixer(uint32_t mode) : word(SettingsWord(mode))
+    {
+        mixer->AddMixer(std::make_shared<NullMixer>());
+        format.dwSamplesPerFrame = 2;
+        format.fFramesPerSecond = 48000.0f;
+        format.dwChannelMask = 0x3;
+    }
+    void Play(const float* period)
+    {
+        mixer->Setup(format, word);
+        mixer->Process(2, kPeriod, period, out.data());
+    }
+
+    const uint32_t word;
+    std::shared_ptr<CUpmixMixer> mixer = std::make_shared<CUpmixMixer>();
+    UNCOMPRESSEDAUDIOFORMAT format{};
+    std::vector<float> out = std::vector<float>(kPeriod * 2);
+};
+
 void BM_Mixer(benchmark::State& state)
 {
-    const uint32_t mode = static_cast<uint32_t>(state.range(0));
     const std::vector<float> noise = StereoNoise(kPeriod * 100);
-    std::vector<float> out(kPeriod * 2);
-    auto mixer = std::make_shared<CUpmixMixer>();
-    mixer->AddMixer(std::make_shared<NullMixer>());
-    UNCOMPRESSEDAUDIOFORMAT format{};
-    format.dwSamplesPerFrame = 2;
-    format.fFramesPerSecond = 48000.0f;
-    format.dwChannelMask = 0x3;
+    StereoMixer rig(static_cast<uint32_t>(state.range(0)));
     size_t period = 0;
-    for (auto _ : state) {
-        mixer->Setup(format, SettingsWord(mode));
-        mixer->Process(2, kPeriod, noise.data() + (period++ % 100) * kPeriod * 2, out.data());
-    }
+    for (auto _ : state)
+        rig.Play(noise.data() + (period++ % 100) * kPeriod * 2);
+    Report(state);
+}
+
+// A paused player: one second of sound, then exact zeros, timed once the
+// decoder's filters would have decayed into the subnormal range.
+void BM_MixerSilenceAfterSound(benchmark::State& state)
+{
+    const std::vector<float> noise = StereoNoise(kPeriod * 100);
+    const std::vector<float> zeros(kPeriod * 2, 0.0f);
+    StereoMixer rig(static_cast<uint32_t>(state.range(0)));
+    for (size_t period = 0; period < 100; ++period)
+        rig.Play(noise.data() + period * kPeriod * 2);
+    for (int period = 0; period < 1000; ++period)
+        rig.Play(zeros.data());
+    for (auto _ : state)
+        rig.Play(zeros.data());
     Report(state);
 }
 
@@ -99,3 +125,4 @@ void BM_Mixer(benchmark::State& state)
 
 BENCHMARK(BM_Decoder)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);
 BENCHMARK(BM_Mixer)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);
+BENCHMARK(BM_MixerSilenceAfterSound)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);

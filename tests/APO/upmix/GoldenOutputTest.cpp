@@ -101,9 +101,11 @@ struct DecoderCase {
     double gain = 0.9;
 };
 
-uint64_t DecoderHash(const DecoderCase& c, int rateIndex)
+uint64_t DecoderHash(const DecoderCase& c, int rateIndex, bool baselineKernel)
 {
     DecoderHarness h(ModeWord(c.outputConfig, c.mode, rateIndex), c.flags);
+    if (baselineKernel)
+        h.decoder.UseBaselineKernel();
     h.Config().gain = c.gain;
     TestSignal signal(static_cast<uint32_t>(77 + c.mode));
     Hash hash;
@@ -153,16 +155,22 @@ constexpr DecoderCase kDecoderCases[] = {
     {9, 7, 0x0732, 0x407ff8372875dbbbull, 0x84680df685b5635bull, 1.7},
 };
 
+// Both block kernels: the one this machine picks (the widest it runs) and
+// the SSE2 one every machine can run.
 TEST(GoldenOutput, DecoderOutputsAndStateAreUnchanged)
 {
-    for (const DecoderCase& c : kDecoderCases) {
-        const uint64_t h44 = DecoderHash(c, 1);
-        const uint64_t h48 = DecoderHash(c, 2);
-        EXPECT_EQ(h44, c.expected44k) << "config " << c.outputConfig << " mode " << c.mode << " flags " << c.flags;
-        EXPECT_EQ(h48, c.expected48k) << "config " << c.outputConfig << " mode " << c.mode << " flags " << c.flags;
-        if (h44 != c.expected44k || h48 != c.expected48k)
-            printf("    {%d, %d, 0x%04X, 0x%016llxull, 0x%016llxull},\n", c.outputConfig, c.mode, c.flags,
-                   static_cast<unsigned long long>(h44), static_cast<unsigned long long>(h48));
+    for (const bool baseline : {false, true}) {
+        for (const DecoderCase& c : kDecoderCases) {
+            const uint64_t h44 = DecoderHash(c, 1, baseline);
+            const uint64_t h48 = DecoderHash(c, 2, baseline);
+            EXPECT_EQ(h44, c.expected44k) << "config " << c.outputConfig << " mode " << c.mode << " flags "
+                                          << c.flags << (baseline ? " baseline" : "");
+            EXPECT_EQ(h48, c.expected48k) << "config " << c.outputConfig << " mode " << c.mode << " flags "
+                                          << c.flags << (baseline ? " baseline" : "");
+            if (h44 != c.expected44k || h48 != c.expected48k)
+                printf("    {%d, %d, 0x%04X, 0x%016llxull, 0x%016llxull},\n", c.outputConfig, c.mode, c.flags,
+                       static_cast<unsigned long long>(h44), static_cast<unsigned long long>(h48));
+        }
     }
 }
 

@@ -1,6 +1,10 @@
 // The steering law: after every block, detector levels become two smoothed
 // controls, the controls become steering gains, and the gains become the
-// matrix targets the next block glides to.
+// matrix targets the next block glides to. Part of the block kernel
+// (BlockKernel.inl), and built with it for each instruction set.
+#pragma once
+
+#include "APO/upmix/KernelVectors.h"
 #include "APO/upmix/Lanes.h"
 #include "APO/upmix/MatrixDecoder.h"
 
@@ -18,73 +22,67 @@ constexpr double kFrontFoldThreshold = 0.20884110084;
 double Larger(double a, double b) { return a > b ? a : b; }
 double Smaller(double a, double b) { return a < b ? a : b; }
 
-double Level(double envelope)
+// The four detector levels, (l, r) and (c, s).
+Pair Levels(Pair envelopes)
 {
-    return Saturate(0.795683 * Log2Scaled(Saturate(envelope + 1.5556349182e-05)));
+    return Sat(0.795683 * Log2ScaledPair(Sat(envelopes + 1.5556349182e-05)));
 }
 
-double ClampControl(double x)
+Pair ClampControls(Pair x)
 {
-    if (x <= -1.0)
-        return -1.0;
-    if (x >= kFractionMax)
-        return kFractionMax;
-    return x;
+    return Select(x <= -1.0, Both(-1.0), Select(x >= kFractionMax, Both(kFractionMax), x));
 }
 
 // Steep near zero, flatter beyond; continuous and mapping 1 to 1.
-double Shape(double x)
+Pair Shape(Pair x)
 {
-    if (std::fabs(x) < 0.240714)
-        x = 2.871432 * x;
-    else if (x > 0.0)
-        x = 0.406707 * x + 0.593293;
-    else
-        x = 0.406707 * x - 0.593293;
-    return Saturate(x);
+    const Pair outer = Select(x > 0.0, 0.406707 * x + 0.593293, 0.406707 * x - 0.593293);
+    return Sat(Select(Abs(x) < 0.240714, 2.871432 * x, outer));
 }
 
 // Rises from nearly 0 at x = 0 to nearly 1 at x = -0.7255.
-double ExtraSteering(double x)
+Pair ExtraSteering(Pair x)
 {
-    return Saturate(1.21927 * (Exp2Scaled(Saturate(Saturate(-0.15415 * x * 2.0) - 0.15415)) - 0.1798371156511683));
+    return Sat(
+        1.21927 * (Exp2ScaledPair(Sat(Sat(-0.15415 * x * 2.0) - 0.15415)) - 0.1798371156511683));
 }
 
 // The larger of 0.7255 times a and b, if negative; else 0.
-double SteeringDrive(double a, double b)
+Pair SteeringDrive(Pair a, Pair b)
 {
-    const double x = 0.7255 * Larger(a, b);
-    return x < 0.0 ? Saturate(x) : 0.0;
+    const Pair x = 0.7255 * Select(a > b, a, b);
+    return Select(x < 0.0, Sat(x), Both(0.0));
 }
 
 bool WritesCenter(int16_t outputConfig) { return (kOutputLayoutWords[outputConfig] & (0x8000u >> SLOT_C)) != 0; }
 
-}  // namespace
-
-void MatrixDecoder::UpdateSteering()
+void UpdateSteering(MatrixDecoderState& s)
 {
-    MatrixDecoderState& s = s_;
     const SteeringTableSet& tab = *s.tables;
     const double f = s.fadeWeight;
     const int16_t d = s.dimension;
     const bool inverted = s.invertedMatrix == 1;
     const bool threeFronts = s.outputConfig == 3;
 
-    // Levels and controls.
-    const double m = Shape(ClampControl(128.0 * (Level(s.envL) - Level(s.envR))));
-    const double o = Shape(ClampControl(128.0 * (Level(s.envC) - Level(s.envS))));
-    s.lrControl = Saturate(s.rate.smoothingInput * m + s.rate.smoothingKeep * s.lrControl);
-    s.csControl = Saturate(s.rate.smoothingInput * o + s.rate.smoothingKeep * s.csControl);
+    // Levels and controls, (left - right, center - surround) side by side.
+    const Pair levelsLR = Levels(Pair{s.envL, s.envR});
+    const Pair levelsCS = Levels(Pair{s.envC, s.envS});
+    const Pair raw = 128.0 * (Pair{levelsLR[0], levelsCS[0]} - Pair{levelsLR[1], levelsCS[1]});
+    const Pair controls = Sat(s.rate.smoothingInput * Shape(ClampControls(raw)) +
+                                       s.rate.smoothingKeep * Pair{s.lrControl, s.csControl});
+    s.lrControl = controls[0];
+    s.csControl = controls[1];
     const double t = s.lrControl;  // toward the left when positive
     const double u = s.csControl;  // toward the center when positive, the surround when negative
 
-    // Steering gains.
-    const double v = Saturate(-0.2375 * t);
-    s.cancelL = Exp2Scaled(Saturate(-0.24 - v));
-    s.cancelR = Exp2Scaled(Saturate(v - 0.24));
-    const double w = Saturate(-0.2375 * u);
-    s.cancelC = Exp2Scaled(Saturate(-0.24 - w));
-    s.cancelS = Exp2Scaled(Saturate(w - 0.24));
+    // Steering gains: (L, C) and (R, S).
+    const Pair vw = Sat(-0.2375 * controls);
+    const Pair towardLC = Exp2ScaledPair(Sat(-0.24 - vw));
+    const Pair towardRS = Exp2ScaledPair(Sat(vw - 0.24));
+    s.cancelL = towardLC[0];
+    s.cancelC = towardLC[1];
+    s.cancelR = towardRS[0];
+    s.cancelS = towardRS[1];
 
     // Surround-dominant signals that are not steered sideways move from the
     // side surrounds to the back channels.
@@ -96,8 +94,9 @@ void MatrixDecoder::UpdateSteering()
     double drive = Saturate(0.79 * u);
     if (inverted)
         drive = -drive;
-    s.steerX = ExtraSteering(SteeringDrive(drive, -t));
-    s.steerY = ExtraSteering(SteeringDrive(drive, t));
+    const Pair steer = ExtraSteering(SteeringDrive(Both(drive), Pair{-t, t}));
+    s.steerX = steer[0];
+    s.steerY = steer[1];
 
     if (s.panorama == 1)
         s.steerX = s.steerY = 0.0;
@@ -132,15 +131,17 @@ void MatrixDecoder::UpdateSteering()
         s.steerX = s.steerY = 0.0;
     }
 
-    // Two weights at a time, each through the same sum in the same order.
+    // Four weights at a time, then the Rs pair, each through the same sum in
+    // the same order.
     double target[kCoefCount];
-    for (int i = 0; i < kCoefCount; i += 2) {
-        StorePair(&target[i],
-                  SaturatePair(LoadPair(&tab.base[i]) + s.cancelL * LoadPair(&tab.cancelL[i]) +
-                               s.cancelR * LoadPair(&tab.cancelR[i]) + s.cancelC * LoadPair(&tab.cancelC[i]) +
-                               s.cancelS * LoadPair(&tab.cancelS[i]) + s.steerX * LoadPair(&tab.steerX[i]) +
-                               s.steerY * LoadPair(&tab.steerY[i])));
-    }
+    const auto targets = [&](auto load, int i) {
+        return Sat(load(&tab.base[i]) + s.cancelL * load(&tab.cancelL[i]) + s.cancelR * load(&tab.cancelR[i]) +
+                   s.cancelC * load(&tab.cancelC[i]) + s.cancelS * load(&tab.cancelS[i]) +
+                   s.steerX * load(&tab.steerX[i]) + s.steerY * load(&tab.steerY[i]));
+    };
+    StoreQuad(&target[0], targets(LoadQuad, 0));
+    StoreQuad(&target[4], targets(LoadQuad, 4));
+    StorePair(&target[8], targets(LoadPair, 8));
 
     if (threeFronts) {
         const double g = (inverted ? savedC : savedS) - kFrontFoldThreshold;
@@ -211,8 +212,9 @@ void MatrixDecoder::UpdateSteering()
             target[i] = 0.0;
     }
 
-    for (int i = 0; i < kCoefCount; i += 2)
-        StorePair(&s.coefStep[i], SaturatePair(0.125 * (LoadPair(&target[i]) - LoadPair(&s.coef[i]))));
+    for (int i = 0; i < 8; i += 4)
+        StoreQuad(&s.coefStep[i], Sat(0.125 * (LoadQuad(&target[i]) - LoadQuad(&s.coef[i]))));
+    StorePair(&s.coefStep[8], Sat(0.125 * (LoadPair(&target[8]) - LoadPair(&s.coef[8]))));
 
     if (threeFronts) {
         if (inverted)
@@ -250,4 +252,5 @@ void MatrixDecoder::UpdateSteering()
     }
 }
 
+}  // namespace
 }  // namespace upmix
