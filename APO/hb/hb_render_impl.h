@@ -25,7 +25,7 @@ typedef int i4 __attribute__((vector_size(16)));
 
 constexpr int kLanes = HB_LANES;
 // At most the shortest line delay + 1 (400 frames at 32 kHz).
-constexpr int kBlock = 128;
+constexpr int kBlock = 64;
 // Every step runs over the block rounded up to whole pairs of vectors.
 constexpr int kSpanStep = 2 * kLanes;
 constexpr int kRow = kBlock + kSpanStep;
