@@ -2,6 +2,7 @@
 
 #include "APO/effect/FiniteSample.h"
 #include "APO/effect/FlushDenormals.h"
+#include "APO/hb/hb_lanes.h"
 #include "common/log/Logger.h"
 
 #include <climits>
@@ -98,17 +99,14 @@ inline float EngineSample(float x)
 }
 
 // The same for four samples at once, lane by lane.
-typedef float f4 __attribute__((vector_size(16)));
-typedef int32_t i4 __attribute__((vector_size(16)));
 inline f4 EngineSamples(f4 x)
 {
     i4 bits;
     std::memcpy(&bits, &x, sizeof bits);
     const i4 exponent = i4{} + 0x7F800000;
     x = (bits & exponent) == exponent ? f4{} : x;
-    const f4 top = f4{} + HB_INPUT_LIMIT;
-    x = x > top ? top : x;
-    return x < -top ? -top : x;
+    const f4 top = hb_splat<f4>(HB_INPUT_LIMIT);
+    return hb_min(top, hb_max(-top, x));
 }
 
 template <typename T>
@@ -139,28 +137,49 @@ inline void RouteAll(const T* x, T* e, std::integer_sequence<uint32_t, p...>)
 }
 
 // The rearrangement of one layout whose frames carry every position it reads,
-// with its routes known when it is compiled: four frames at a time, each
-// input position in the lanes of one vector.
+// with its routes known when it is compiled: four frames at a time, their
+// input positions turned into vectors of four frames and the engine positions
+// back into frames. A frame's vector load may read on into the next frame and
+// its store write on into the next frame's positions, which that frame's own
+// store then replaces; the last frame is never handled so.
 template <const Layout& L>
 void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, uint32_t frames)
 {
     constexpr uint32_t E = L.engineChannels;
     constexpr uint32_t P = PositionsRead(L);
+    constexpr uint32_t loaded = P <= 4 ? 4 : 8;   // floats read from each frame
+    constexpr uint32_t stored = E <= 4 ? 4 : 8;   // floats written to each frame
     constexpr auto positions = std::make_integer_sequence<uint32_t, E>();
+    const uint64_t inputEnd = uint64_t{frames} * channels;
+    const uint64_t engineEnd = uint64_t{frames} * E;
     uint32_t n = 0;
-    for (; n + 4 <= frames; n += 4) {
-        f4 x[P];
+    for (; n + 4 <= frames && (n + 3) * uint64_t{channels} + loaded <= inputEnd &&
+           (n + 3) * uint64_t{E} + stored <= engineEnd;
+         n += 4) {
+        f4 x[8];
+#pragma GCC unroll 2
+        for (uint32_t half = 0; half < loaded / 4; ++half) {
+            f4* v = x + 4 * half;
+#pragma GCC unroll 4
+            for (uint32_t f = 0; f < 4; ++f)
+                v[f] = hb_load<f4>(input + f * channels + 4 * half);
+            hb_transpose(v[0], v[1], v[2], v[3]);
+        }
 #pragma GCC unroll 8
         for (uint32_t k = 0; k < P; ++k)
-            x[k] = EngineSamples(f4{input[k], input[channels + k], input[2 * channels + k],
-                                    input[3 * channels + k]});
-        f4 e[E];
+            x[k] = EngineSamples(x[k]);
+        f4 e[8] = {};
         RouteAll<L>(x, e, positions);
+#pragma GCC unroll 2
+        for (uint32_t half = 0; half < stored / 4; ++half) {
+            f4* v = e + 4 * half;
+            hb_transpose(v[0], v[1], v[2], v[3]);
+        }
 #pragma GCC unroll 4
         for (uint32_t f = 0; f < 4; ++f)
-#pragma GCC unroll 8
-            for (uint32_t q = 0; q < E; ++q)
-                engineInput[f * E + q] = e[q][f];
+#pragma GCC unroll 2
+            for (uint32_t half = 0; half < stored / 4; ++half)
+                hb_store(engineInput + f * E + 4 * half, e[f + 4 * half]);
         input += 4 * channels;
         engineInput += 4 * E;
     }

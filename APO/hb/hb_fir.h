@@ -2,36 +2,12 @@
 // output frame.
 //
 // Included by each instruction-set build of the renderer (and by its tests);
-// everything here has internal linkage, so that no build's copy of a helper
-// can stand in for another's.
+// internal linkage, as in hb_lanes.h.
 #pragma once
 
-#include <cstring>
+#include "APO/hb/hb_lanes.h"
 
 namespace {
-
-template <typename V>
-inline V hb_load(const float* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-inline void hb_store(float* p, V v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-template <typename V>
-inline V hb_splat(float x)
-{
-    V v;
-    for (unsigned i = 0; i < sizeof(V) / sizeof(float); ++i)
-        v[i] = x;
-    return v;
-}
 
 // H[t] = h0 * u[t-2] + h1 * u[t-4] + ... + h(N-1) * u[t-2N] for t from 0 to
 // `frames` rounded up to whole pairs of vectors, summed from h0 upwards in

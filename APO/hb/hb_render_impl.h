@@ -11,6 +11,7 @@
 // feed back within one frame; they run frame by frame with the four lines in
 // the lanes.
 #include "APO/hb/hb_fir.h"
+#include "APO/hb/hb_lanes.h"
 #include "APO/hb/hb_layout.h"
 #include "APO/hb/hb_records.h"
 #include "APO/hb/hb_render.h"
@@ -20,8 +21,6 @@
 namespace {
 
 typedef float vf __attribute__((vector_size(4 * HB_LANES)));
-typedef float f4 __attribute__((vector_size(16)));
-typedef int i4 __attribute__((vector_size(16)));
 
 constexpr int kLanes = HB_LANES;
 // At most the shortest line delay + 1 (400 frames at 32 kHz).
@@ -67,24 +66,12 @@ void RingWrite(float* buf, int length, int start, const float* from, int count)
     std::memcpy(buf, from + first, sizeof(float) * static_cast<size_t>(count - first));
 }
 
-// a < b ? a : b and a > b ? a : b, lane by lane: b when either is a NaN.
-#if defined(__AVX__) && HB_LANES == 8
-inline vf Min(vf a, vf b) { return __builtin_ia32_minps256(a, b); }
-inline vf Max(vf a, vf b) { return __builtin_ia32_maxps256(a, b); }
-#elif defined(__SSE__) && HB_LANES == 4
-inline vf Min(vf a, vf b) { return __builtin_ia32_minps(a, b); }
-inline vf Max(vf a, vf b) { return __builtin_ia32_maxps(a, b); }
-#else
-inline vf Min(vf a, vf b) { return a < b ? a : b; }
-inline vf Max(vf a, vf b) { return a > b ? a : b; }
-#endif
-
 // Finite samples beyond the limit would overflow inside the engine; a NaN
 // passes, as it does through the output clamp.
 inline vf LimitInput(vf x)
 {
     const vf top = hb_splat<vf>(HB_INPUT_LIMIT);
-    return Min(top, Max(-top, x));
+    return hb_min(top, hb_max(-top, x));
 }
 
 inline vf ClampOutput(vf v)
@@ -92,18 +79,6 @@ inline vf ClampOutput(vf v)
     const vf top = hb_splat<vf>(0.9999847412109375f);
     v = v >= top ? hb_splat<vf>(0.999969482421875f) : v;
     return v < -top ? hb_splat<vf>(-1.0f) : v;
-}
-
-inline void Transpose(f4& a, f4& b, f4& c, f4& d)
-{
-    const f4 ab0 = __builtin_shuffle(a, b, i4{0, 4, 1, 5});
-    const f4 ab1 = __builtin_shuffle(a, b, i4{2, 6, 3, 7});
-    const f4 cd0 = __builtin_shuffle(c, d, i4{0, 4, 1, 5});
-    const f4 cd1 = __builtin_shuffle(c, d, i4{2, 6, 3, 7});
-    a = __builtin_shuffle(ab0, cd0, i4{0, 1, 4, 5});
-    b = __builtin_shuffle(ab0, cd0, i4{2, 3, 6, 7});
-    c = __builtin_shuffle(ab1, cd1, i4{0, 1, 4, 5});
-    d = __builtin_shuffle(ab1, cd1, i4{2, 3, 6, 7});
 }
 
 constexpr int TotalTaps(const int* lengths)
@@ -319,13 +294,13 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         for (int t = 0; t < span; t += 4) {
             f4 v[4] = {hb_load<f4>(w.y[0] + t), hb_load<f4>(w.y[1] + t), hb_load<f4>(w.y[2] + t),
                        hb_load<f4>(w.y[3] + t)};
-            Transpose(v[0], v[1], v[2], v[3]);
+            hb_transpose(v[0], v[1], v[2], v[3]);
             for (f4& y : v) {
                 y = 2.0f * ((y + c.a1 * y1) + c.a2 * y2);
                 y2 = y1;
                 y1 = y;
             }
-            Transpose(v[0], v[1], v[2], v[3]);
+            hb_transpose(v[0], v[1], v[2], v[3]);
             for (int i = 0; i < HB_LINES; ++i)
                 hb_store(w.y[i] + t, v[i]);
         }

@@ -15,7 +15,6 @@
 
 namespace {
 
-typedef float f4 __attribute__((vector_size(16)));
 
 template <int N>
 void CheckFilter(const float* taps)

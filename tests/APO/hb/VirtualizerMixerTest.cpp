@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -131,6 +132,33 @@ TEST(VirtualizerRearrange, EveryLayoutLandsOnItsEngineRolesWithItsGains)
     }
 }
 
+// Frames are rearranged several at a time where the buffers allow it: the
+// result is bit for bit that of one frame at a time, for every layout in
+// frames of its own width and of others, whatever the samples.
+TEST(VirtualizerRearrange, ManyFramesAtOnceGiveWhatOneAtATimeGives)
+{
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -3e38f, 1e30f, -0.0f};
+    for (const LayoutCase& c : kLayouts) {
+        const uint32_t own = static_cast<uint32_t>(Words(c.input).size());
+        for (uint32_t channels : {own, own + 1, own + 3}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << std::dec << " in "
+                                            << channels << " channels");
+            const uint32_t frames = 23;
+            std::vector<float> input = HbNoise(channels * frames, c.mask + channels);
+            for (size_t i = 0; i < input.size(); i += 7)
+                input[i] = special[(i / 7) % 5];
+            const uint32_t engineChannels = VirtualizerEngineChannels(channels, c.mask);
+            std::vector<float> together(engineChannels * frames), alone(engineChannels * frames);
+            VirtualizerRearrange(c.mask, input.data(), channels, together.data(), engineChannels, frames);
+            for (uint32_t n = 0; n < frames; ++n)
+                VirtualizerRearrange(c.mask, input.data() + n * channels, channels,
+                                     alone.data() + n * engineChannels, engineChannels, 1);
+            EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0);
+        }
+    }
+}
+
 TEST(VirtualizerRearrange, FourPointOneReadsItsLfeLast)
 {
     const std::vector<float> engine = Rearranged(0x3B, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 5);
@@ -166,7 +194,7 @@ TEST(VirtualizerRearrange, ChannelsAndMaskThatDisagreeStayInsideBothBuffers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << " channels " << c.channels);
-        const uint32_t frames = 3;
+        const uint32_t frames = 9;
         const uint32_t engineChannels = VirtualizerEngineChannels(c.channels, c.mask);
         std::vector<float> input(c.channels * frames);
         for (uint32_t i = 0; i < input.size(); ++i)
