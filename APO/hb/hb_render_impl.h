@@ -179,10 +179,28 @@ struct Work {
     float region[HB_MAX_REGION_CELLS];
 };
 
+// Four frames at a time are loaded whole and turned into rows while the
+// loads, which may read on into the next frames, stay inside the input.
 template <int Channels>
 void SpreadFrames(const float* in, float (*channel)[kRow], int frames)
 {
-    for (int t = 0; t < frames; ++t)
+    constexpr int kLoaded = Channels <= 4 ? 4 : 8;
+    int t = 0;
+    for (; t + 4 <= frames && (t + 3) * Channels + kLoaded <= frames * Channels; t += 4) {
+        f4 v[8];
+#pragma GCC unroll 2
+        for (int half = 0; half < kLoaded / 4; ++half) {
+            f4* rows = v + 4 * half;
+#pragma GCC unroll 4
+            for (int f = 0; f < 4; ++f)
+                rows[f] = hb_load<f4>(in + (t + f) * Channels + 4 * half);
+            hb_transpose(rows[0], rows[1], rows[2], rows[3]);
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < Channels; ++p)
+            hb_store(channel[p] + t, v[p]);
+    }
+    for (; t < frames; ++t)
         for (int p = 0; p < Channels; ++p)
             channel[p][t] = in[Channels * t + p];
 }
