@@ -157,14 +157,7 @@ void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, 
            (n + 3) * uint64_t{E} + stored <= engineEnd;
          n += 4) {
         f4 x[8];
-#pragma GCC unroll 2
-        for (uint32_t half = 0; half < loaded / 4; ++half) {
-            f4* v = x + 4 * half;
-#pragma GCC unroll 4
-            for (uint32_t f = 0; f < 4; ++f)
-                v[f] = hb_load<f4>(input + f * channels + 4 * half);
-            hb_transpose(v[0], v[1], v[2], v[3]);
-        }
+        hb_load_frames<loaded / 4>(input, channels, x);
 #pragma GCC unroll 8
         for (uint32_t k = 0; k < P; ++k)
             x[k] = EngineSamples(x[k]);

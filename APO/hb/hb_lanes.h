@@ -6,6 +6,7 @@
 // instruction set, and no build's copy of a helper may stand in for another's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -79,6 +80,22 @@ inline void hb_transpose(f4& a, f4& b, f4& c, f4& d)
     b = __builtin_shuffle(ab0, cd0, i4{2, 3, 6, 7});
     c = __builtin_shuffle(ab1, cd1, i4{0, 1, 4, 5});
     d = __builtin_shuffle(ab1, cd1, i4{2, 3, 6, 7});
+}
+
+// The first 4 * Halves floats of four frames `stride` floats apart as one
+// vector per position, lane f from frame f. Each frame is read whole, 4 *
+// Halves floats from its start, whatever its own width.
+template <int Halves>
+inline void hb_load_frames(const float* first, size_t stride, f4* rows)
+{
+#pragma GCC unroll 2
+    for (int half = 0; half < Halves; ++half) {
+        f4* v = rows + 4 * half;
+#pragma GCC unroll 4
+        for (size_t f = 0; f < 4; ++f)
+            v[f] = hb_load<f4>(first + f * stride + 4 * half);
+        hb_transpose(v[0], v[1], v[2], v[3]);
+    }
 }
 
 }  // namespace

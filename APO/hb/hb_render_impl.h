@@ -188,14 +188,7 @@ void SpreadFrames(const float* in, float (*channel)[kRow], int frames)
     int t = 0;
     for (; t + 4 <= frames && (t + 3) * Channels + kLoaded <= frames * Channels; t += 4) {
         f4 v[8];
-#pragma GCC unroll 2
-        for (int half = 0; half < kLoaded / 4; ++half) {
-            f4* rows = v + 4 * half;
-#pragma GCC unroll 4
-            for (int f = 0; f < 4; ++f)
-                rows[f] = hb_load<f4>(in + (t + f) * Channels + 4 * half);
-            hb_transpose(rows[0], rows[1], rows[2], rows[3]);
-        }
+        hb_load_frames<kLoaded / 4>(in + t * Channels, Channels, v);
 #pragma GCC unroll 8
         for (int p = 0; p < Channels; ++p)
             hb_store(channel[p] + t, v[p]);
