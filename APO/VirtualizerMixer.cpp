@@ -1,11 +1,15 @@
 #include "APO/VirtualizerMixer.h"
 
 #include "APO/effect/FiniteSample.h"
+#include "APO/effect/FlushDenormals.h"
+#include "APO/hb/hb_lanes.h"
 #include "common/log/Logger.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -63,13 +67,134 @@ constexpr Layout kLayouts[] = {
     {0x63F, 7, {Fold(0, 3), Take(2), Fold(1, 3), Take(6), Take(7), Take(4, 0.75f), Take(5, 0.75f)}},
 };
 
-const Layout* FindLayout(uint32_t mask)
+constexpr int kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+
+int FindLayout(uint32_t mask)
 {
-    for (const Layout& layout : kLayouts)
-        if (layout.mask == mask)
-            return &layout;
-    return nullptr;
+    for (int i = 0; i < kLayoutCount; ++i)
+        if (kLayouts[i].mask == mask)
+            return i;
+    return -1;
 }
+
+// The number of input positions a layout reads.
+constexpr uint32_t PositionsRead(const Layout& layout)
+{
+    int last = -1;
+    for (uint32_t p = 0; p < layout.engineChannels; ++p) {
+        last = layout.route[p].source > last ? layout.route[p].source : last;
+        last = layout.route[p].lfe > last ? layout.route[p].lfe : last;
+    }
+    return static_cast<uint32_t>(last + 1);
+}
+
+// A not-a-number or an infinity would circulate in the reverberation lines
+// until the next reset, so it enters the engine as silence; the engine's own
+// limit keeps two samples multiplied in the LFE fold finite.
+inline float EngineSample(float x)
+{
+    x = FiniteOrZero(x);
+    x = x > HB_INPUT_LIMIT ? HB_INPUT_LIMIT : x;
+    return x < -HB_INPUT_LIMIT ? -HB_INPUT_LIMIT : x;
+}
+
+// The same for four samples at once, lane by lane.
+inline f4 EngineSamples(f4 x)
+{
+    i4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const i4 exponent = i4{} + 0x7F800000;
+    x = (bits & exponent) == exponent ? f4{} : x;
+    const f4 top = hb_splat<f4>(HB_INPUT_LIMIT);
+    return hb_min(top, hb_max(-top, x));
+}
+
+template <typename T>
+inline T Folded(T x, T lfe)
+{
+    return x + lfe - x * lfe;
+}
+
+// Engine position `p` of a layout from its samples `x` by input position.
+template <const Layout& L, uint32_t p, typename T>
+inline T Position(const T* x)
+{
+    constexpr auto r = L.route[p];
+    if constexpr (r.source < 0)
+        return T{};
+    else if constexpr (r.lfe >= 0)
+        return Folded(x[r.source], x[r.lfe]);
+    else if constexpr (r.gain == 1.0f)
+        return x[r.source];
+    else
+        return r.gain * x[r.source];
+}
+
+template <const Layout& L, typename T, uint32_t... p>
+inline void RouteAll(const T* x, T* e, std::integer_sequence<uint32_t, p...>)
+{
+    ((e[p] = Position<L, p>(x)), ...);
+}
+
+// The rearrangement of one layout whose frames carry every position it reads,
+// with its routes known when it is compiled: four frames at a time, their
+// input positions turned into vectors of four frames and the engine positions
+// back into frames. A frame's vector load may read on into the next frame and
+// its store write on into the next frame's positions, which that frame's own
+// store then replaces; the last frame is never handled so.
+template <const Layout& L>
+void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, uint32_t frames)
+{
+    constexpr uint32_t E = L.engineChannels;
+    constexpr uint32_t P = PositionsRead(L);
+    constexpr uint32_t loaded = P <= 4 ? 4 : 8;   // floats read from each frame
+    constexpr uint32_t stored = E <= 4 ? 4 : 8;   // floats written to each frame
+    constexpr auto positions = std::make_integer_sequence<uint32_t, E>();
+    const uint64_t inputEnd = uint64_t{frames} * channels;
+    const uint64_t engineEnd = uint64_t{frames} * E;
+    uint32_t n = 0;
+    for (; n + 4 <= frames && (n + 3) * uint64_t{channels} + loaded <= inputEnd &&
+           (n + 3) * uint64_t{E} + stored <= engineEnd;
+         n += 4) {
+        f4 x[8];
+        hb_load_frames<loaded / 4>(input, channels, x);
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < P; ++k)
+            x[k] = EngineSamples(x[k]);
+        f4 e[8] = {};
+        RouteAll<L>(x, e, positions);
+#pragma GCC unroll 2
+        for (uint32_t half = 0; half < stored / 4; ++half) {
+            f4* v = e + 4 * half;
+            hb_transpose(v[0], v[1], v[2], v[3]);
+        }
+#pragma GCC unroll 4
+        for (uint32_t f = 0; f < 4; ++f)
+#pragma GCC unroll 2
+            for (uint32_t half = 0; half < stored / 4; ++half)
+                hb_store(engineInput + f * E + 4 * half, e[f + 4 * half]);
+        input += 4 * channels;
+        engineInput += 4 * E;
+    }
+    for (; n < frames; ++n) {
+        float x[P];
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < P; ++k)
+            x[k] = EngineSample(input[k]);
+        RouteAll<L>(x, engineInput, positions);
+        input += channels;
+        engineInput += E;
+    }
+}
+
+typedef void (*Rearranger)(const float*, uint32_t, float*, uint32_t);
+
+template <int... Index>
+constexpr auto MakeRearrangers(std::integer_sequence<int, Index...>)
+{
+    return std::array<Rearranger, sizeof...(Index)>{&RearrangeLayout<kLayouts[Index]>...};
+}
+constexpr auto kRearrangers = MakeRearrangers(std::make_integer_sequence<int, kLayoutCount>());
 
 // The engine configuration of each rate that has its own; every other rate
 // plays with configuration 0.
@@ -104,28 +229,33 @@ bool VirtualizerListsRate(uint32_t rate) { return FindRate(rate) != nullptr; }
 
 uint32_t VirtualizerEngineChannels(uint32_t channels, uint32_t mask)
 {
-    uint32_t engineChannels = channels;
+    // A listed layout names its engine channels, whatever the width of the
+    // frames that carry it.
+    const int layout = FindLayout(mask);
+    if (layout >= 0)
+        return kLayouts[layout].engineChannels;
     if ((mask & kLfeBit) != 0 && channels > 0)
-        engineChannels = channels - 1;
-    if (mask == 0x33 || mask == 0x3B)
-        engineChannels = 5;
-    if (mask == 0x707 || mask == 0x70F)
-        engineChannels = 7;
-    if (mask == 0x4)
-        engineChannels = 3;
-    return engineChannels;
+        return channels - 1;
+    return channels;
 }
 
 void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, float* engineInput,
                           uint32_t engineChannels, uint32_t frames)
 {
-    const Layout* layout = FindLayout(mask);
-    if (layout == nullptr)
+    const int index = FindLayout(mask);
+    if (index >= 0 && kLayouts[index].engineChannels == engineChannels &&
+        channels >= PositionsRead(kLayouts[index])) {
+        kRearrangers[static_cast<size_t>(index)](input, channels, engineInput, frames);
         return;
+    }
 
-    // The routes that write something, with the input positions the frames do
-    // not carry settled once for the call rather than per sample: a missing
+    std::memset(engineInput, 0, sizeof(float) * engineChannels * size_t{frames});
+    if (index < 0)
+        return;
+    // Frames narrower than their layout, or an engine width of the caller's:
+    // the routes that write something, settled once for the call. A missing
     // source reads 0, and a fold with a missing LFE is the plain source.
+    const Layout* layout = &kLayouts[index];
     struct Step {
         uint32_t target;
         uint32_t source;
@@ -147,19 +277,14 @@ void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, 
             steps[stepCount++] = {p, static_cast<uint32_t>(r.source), static_cast<uint32_t>(r.lfe),
                                   r.gain, haveLfe};
     }
-
-    // A not-a-number or an infinity would circulate in the reverberation lines
-    // until the next reset, so it enters the engine as silence.
     for (uint32_t n = 0; n < frames; ++n) {
         for (uint32_t i = 0; i < stepCount; ++i) {
             const Step& step = steps[i];
-            const float x = FiniteOrZero(input[step.source]);
-            if (step.fold) {
-                const float lfe = FiniteOrZero(input[step.lfe]);
-                engineInput[step.target] = x + lfe - x * lfe;
-            } else {
+            const float x = EngineSample(input[step.source]);
+            if (step.fold)
+                engineInput[step.target] = Folded(x, EngineSample(input[step.lfe]));
+            else
                 engineInput[step.target] = step.gain * x;
-            }
         }
         input += channels;
         engineInput += engineChannels;
@@ -208,6 +333,9 @@ void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const fl
 {
     if (engineState_ == nullptr)
         return;
+    // The reverberation of a stream that falls silent decays towards the
+    // subnormal range, where every operation on it would cost many times more.
+    const CFlushDenormals flushDenormals;
     if (!engineReady_) {
         hb_init(engineState_, engineBuffer_);
         engineReady_ = true;
@@ -223,9 +351,8 @@ void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const fl
     // The engine counts frames in an int and the size is kept in 32 bits: a
     // call beyond either cannot be rendered and fails like an allocation.
     const bool renderable = bytes <= UINT32_MAX && frameCount <= INT_MAX;
-    if (renderable && engineInput_ != nullptr && engineInputSize_ >= bytes) {
-        std::memset(engineInput_, 0, engineInputSize_);
-    } else {
+    // The rearrangement writes every float the engine reads, zeros included.
+    if (!renderable || engineInput_ == nullptr || engineInputSize_ < bytes) {
         delete[] engineInput_;
         engineInput_ = nullptr;
         engineInputSize_ = 0;

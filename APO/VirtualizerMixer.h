@@ -53,13 +53,16 @@ private:
 bool VirtualizerListsRate(uint32_t rate);
 
 // The engine channel count for a Process call of `channels` channels under
-// `mask`; never below 0 (a mask with the LFE bit and no channels gives 0).
+// `mask`: a listed layout's own, whatever the frame width; for other masks the
+// channels, less one with the LFE bit (never below 0).
 uint32_t VirtualizerEngineChannels(uint32_t channels, uint32_t mask);
 
-// Writes `frames` frames of `engineChannels` floats into `engineInput`, which
-// the caller has zeroed, from `frames` frames of `channels` floats of `input`
-// laid out by `mask`. An input position at or beyond `channels` reads as 0, an
-// engine position at or beyond `engineChannels` is dropped, a non-finite
-// sample reads as 0, and a mask outside the table writes nothing.
+// Real-time. Writes all `frames` frames of `engineChannels` floats of
+// `engineInput`, from `frames` frames of `channels` floats of `input` laid out
+// by `mask`, read by position within each frame. An input position at or
+// beyond `channels` reads as 0 and further channels are ignored, an engine
+// position at or beyond `engineChannels` is dropped, a non-finite sample reads
+// as 0, one beyond HB_INPUT_LIMIT as the limit, and a mask outside the table
+// gives zeros.
 void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, float* engineInput,
                           uint32_t engineChannels, uint32_t frames);

@@ -38,6 +38,14 @@ enum {
 constexpr int HB_CONFIG_SLOTS = 18;
 constexpr int HB_MAX_CHANNELS = 7;
 
+// Input samples beyond +-2^63 are taken as +-2^63, so that no finite input can
+// overflow inside the engine: no signal in it has a gain (the sum of the
+// magnitudes of its impulse responses from all seven roles) above 50, which
+// leaves a margin of 2^58. A mixer limiting its samples to the same range can
+// multiply two of them without overflow. No audio comes near the limit; a NaN
+// is not limited.
+constexpr float HB_INPUT_LIMIT = 0x1p63f;
+
 // Slots 0, 1, 2, 16 and 17 are filled (48, 44.1, 32, 96 and 88.2 kHz); the
 // others are null. hb_length_table holds each slot's buffer length in floats,
 // 0 for an empty slot.

@@ -67,7 +67,7 @@ TEST(HbTables, RecordsHoldTheirBlocksAndTheirStateFitsTheirLength)
             EXPECT_EQ(r.delay[i], s.delays[i]);
             EXPECT_EQ(r.feedback[5 * i + 4], static_cast<float>(s.delays[i] + r.taps_per_line));
         }
-        const hb_layout l = hb_plan_layout(r, s.length);
+        const hb_layout l = hb_plan_layout(r);
         EXPECT_LE(l.used_cells, s.length);
         EXPECT_LE(l.region.cells, HB_MAX_REGION_CELLS);
     }

@@ -61,11 +61,11 @@ TEST(HbGolden, EveryConfigurationRendersThePinnedBits)
         uint64_t taps;
         uint64_t output;
     } pinned[] = {
-        {0, 0x7326cd439dab0d13ull, 0x707ac2b53b9b8f21ull},
-        {1, 0xe09c896857d31d05ull, 0x5cfe36ad6465dacbull},
-        {2, 0xf2ba8cb60d3eb646ull, 0xe62e15b1bc4dbe5eull},
-        {16, 0x149396eb1eb2bb53ull, 0x75be21282e19a308ull},
-        {17, 0xd34c073bbfc779c1ull, 0x5d4b6d4371ff4a8cull},
+        {0, 0x7326cd439dab0d13ull, 0xde5e636a269ca9e0ull},
+        {1, 0xe09c896857d31d05ull, 0x17ba1697effa7e77ull},
+        {2, 0xf2ba8cb60d3eb646ull, 0xc69d5365dc2ec5b1ull},
+        {16, 0x149396eb1eb2bb53ull, 0xeeedc693ad1eb4d3ull},
+        {17, 0xd34c073bbfc779c1ull, 0x1442ea6c84414706ull},
     };
     for (const auto& p : pinned) {
         const uint64_t taps = TapsHash(p.config);

@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -129,14 +132,42 @@ TEST(VirtualizerRearrange, EveryLayoutLandsOnItsEngineRolesWithItsGains)
     }
 }
 
+// Frames are rearranged several at a time where the buffers allow it: the
+// result is bit for bit that of one frame at a time, for every layout in
+// frames of its own width and of others, whatever the samples.
+TEST(VirtualizerRearrange, ManyFramesAtOnceGiveWhatOneAtATimeGives)
+{
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -3e38f, 1e30f, -0.0f};
+    for (const LayoutCase& c : kLayouts) {
+        const uint32_t own = static_cast<uint32_t>(Words(c.input).size());
+        for (uint32_t channels : {own, own + 1, own + 3}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << std::dec << " in "
+                                            << channels << " channels");
+            const uint32_t frames = 23;
+            std::vector<float> input = HbNoise(channels * frames, c.mask + channels);
+            for (size_t i = 0; i < input.size(); i += 7)
+                input[i] = special[(i / 7) % 5];
+            const uint32_t engineChannels = VirtualizerEngineChannels(channels, c.mask);
+            std::vector<float> together(engineChannels * frames), alone(engineChannels * frames);
+            VirtualizerRearrange(c.mask, input.data(), channels, together.data(), engineChannels, frames);
+            for (uint32_t n = 0; n < frames; ++n)
+                VirtualizerRearrange(c.mask, input.data() + n * channels, channels,
+                                     alone.data() + n * engineChannels, engineChannels, 1);
+            EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0);
+        }
+    }
+}
+
 TEST(VirtualizerRearrange, FourPointOneReadsItsLfeLast)
 {
     const std::vector<float> engine = Rearranged(0x3B, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 5);
     EXPECT_EQ(engine, (std::vector<float>{0.1f, 0.0f, 0.2f, 0.3f, 0.4f}));
 }
 
-// Whatever the channel count and the mask disagree on, nothing is read beyond
-// the frame's channels (they read as 0) and nothing written beyond the
+// Whatever the channel count and the mask disagree on, the engine gets the
+// channels the mask names, each read by its position within frames of the
+// real width: nothing is read beyond a frame and nothing written beyond the
 // engine's channels. Exact-size buffers let the sanitizer see any overrun.
 TEST(VirtualizerRearrange, ChannelsAndMaskThatDisagreeStayInsideBothBuffers)
 {
@@ -146,18 +177,24 @@ TEST(VirtualizerRearrange, ChannelsAndMaskThatDisagreeStayInsideBothBuffers)
         std::vector<float> expected;  // engine frame for input samples 1, 2, 3, ...
     };
     const Case cases[] = {
-        {0x63F, 2, {1.0f}},                    // LFE bit: one engine channel, FL folded with 0
-        {0x63F, 3, {1.0f, 3.0f}},              // FL, FC
-        {0x707, 1, {1.0f, 0, 0, 0, 0, 0, 0}},  // seven engine channels from one
+        // Narrower frames: the positions they lack read as 0, a fold without
+        // its LFE is the plain channel.
+        {0x63F, 2, {1.0f, 0, 2.0f, 0, 0, 0, 0}},
+        {0x63F, 3, {1.0f, 3.0f, 2.0f, 0, 0, 0, 0}},
+        {0x707, 1, {1.0f, 0, 0, 0, 0, 0, 0}},
         {0x3B, 2, {1.0f, 0, 2.0f, 0, 0}},
-        {0x3, 1, {1.0f}},
+        {0x3, 1, {1.0f, 0}},
         {0x4, 2, {0, 1.0f, 0}},
-        {0xF, 0, {}},
-        {0x37, 9, {1.0f, 3.0f, 2.0f, 4.0f, 5.0f, 0, 0, 0, 0}},
+        {0xF, 0, {0, 0, 0}},
+        // Wider frames: the positions the mask names, the rest ignored.
+        {0x3, 3, {1.0f, 2.0f}},
+        {0x37, 9, {1.0f, 3.0f, 2.0f, 4.0f, 5.0f}},
+        {0x3F, 7, {1.0f, 3.0f, -2.0f, 5.0f, 6.0f}},  // 2 + 4 - 2 * 4
+        {0x63F, 9, {1.0f, 3.0f, -2.0f, 7.0f, 8.0f, 3.75f, 4.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << " channels " << c.channels);
-        const uint32_t frames = 3;
+        const uint32_t frames = 9;
         const uint32_t engineChannels = VirtualizerEngineChannels(c.channels, c.mask);
         std::vector<float> input(c.channels * frames);
         for (uint32_t i = 0; i < input.size(); ++i)
@@ -307,6 +344,53 @@ TEST(VirtualizerMixer, NonFiniteSamplesEnterTheEngineAsSilence)
         ASSERT_TRUE(std::isfinite(v));
 }
 
+// Samples near the top of the float range, the LFE among them: the fold of
+// two of them would overflow, and an infinity inside the engine would leave
+// it rendering NaN until the next reset.
+TEST(VirtualizerMixer, HugeFiniteSamplesKeepTheOutputFinite)
+{
+    const float top = std::numeric_limits<float>::max();
+    const struct {
+        uint32_t channels, mask;
+    } cases[] = {{8, 0x63F}, {6, 0x3F}, {3, 0xB}, {4, 0xF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask);
+        CVirtualizerMixer mixer;
+        mixer.Setup(Format(c.channels, c.mask));
+        for (float sign : {1.0f, -1.0f}) {
+            const std::vector<float> huge(c.channels * 480, sign * top);
+            for (int call = 0; call < 4; ++call)
+                for (float v : Play(mixer, c.channels, huge))
+                    ASSERT_TRUE(std::isfinite(v));
+        }
+        const std::vector<float> after = Play(mixer, c.channels, HbNoise(c.channels * 480, 14));
+        for (float v : after)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+// Once a stream falls silent its reverberation decays; it must reach zero
+// rather than linger among the subnormal numbers, which cost many times more
+// to compute with. The caller's floating-point mode is left as it was.
+TEST(VirtualizerMixer, DecayingReverberationNeverBecomesSubnormal)
+{
+    CVirtualizerMixer mixer;
+    mixer.Setup(Format(8, 0x63F));
+    Play(mixer, 8, HbNoise(8 * 48000, 15));
+    const std::vector<float> zeros(8 * 4800);
+    const uint32_t modeBefore = _mm_getcsr();
+    bool silent = false;
+    for (int call = 0; call < 300 && !silent; ++call) {  // up to 30 s
+        silent = true;
+        for (float v : Play(mixer, 8, zeros)) {
+            ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << "call " << call;
+            silent = silent && v == 0.0f;
+        }
+    }
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(_mm_getcsr(), modeBefore);
+}
+
 TEST(VirtualizerMixer, EightChannelsAreReadAsSevenPointOneWithFrontOfCentrePair)
 {
     const std::vector<float> eight = HbNoise(8 * 480, 6);
@@ -315,20 +399,49 @@ TEST(VirtualizerMixer, EightChannelsAreReadAsSevenPointOneWithFrontOfCentrePair)
     front.Setup(Format(8, 0xFF));
     EXPECT_EQ(Play(side, 8, eight), Play(front, 8, eight));
 
-    // The stored mask is 0xFF from then on: a following six-channel call reads
-    // its positions 3 and 4 as the (absent) front-of-centre pair.
+    // The stored mask is 0xFF from then on: a following six-channel call is
+    // read as the first six channels of 7.1 with the front-of-centre pair,
+    // its BL at 0.75 on the rear left (a 5.1 reading would take it at full
+    // level and reset the engine to five channels).
     CVirtualizerMixer stored;
     stored.Setup(Format(6, 0x3F));
     Play(stored, 8, eight);
-    std::vector<float> six(6 * 480);
+    std::vector<float> six(6 * 480), eightOfSix(8 * 480);
     for (size_t n = 0; n < 480; ++n)
-        six[6 * n + 4] = 0.5f;  // BL of a 5.1 frame
+        six[6 * n + 4] = eightOfSix[8 * n + 4] = 0.5f;  // BL
     const std::vector<float> out = Play(stored, 6, six);
     CVirtualizerMixer reference;
     reference.Setup(Format(8, 0xFF));
     Play(reference, 8, eight);
-    std::vector<float> silentSix(6 * 480);
-    EXPECT_EQ(out, Play(reference, 6, silentSix));
+    EXPECT_EQ(out, Play(reference, 8, eightOfSix));
+}
+
+// Frames wider than their layout play like the layout's own frames: the extra
+// channels are not heard and move no channel to another role.
+TEST(VirtualizerMixer, ExtraChannelsBeyondTheLayoutAreIgnored)
+{
+    const struct {
+        uint32_t mask;
+        uint32_t channels;  // the layout's own
+        uint32_t wide;
+    } cases[] = {{0x3, 2, 3}, {0x3F, 6, 7}, {0x63F, 8, 9}, {0x4, 1, 4}};
+    const uint32_t frames = 1500;  // past the first line returns
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << std::dec << " in "
+                                        << c.wide << " channels");
+        const std::vector<float> narrow = HbNoise(c.channels * frames, 12);
+        std::vector<float> wide = HbNoise(c.wide * frames, 13);  // noise in the extra channels
+        for (uint32_t n = 0; n < frames; ++n)
+            for (uint32_t p = 0; p < c.channels; ++p)
+                wide[n * c.wide + p] = narrow[n * c.channels + p];
+        CVirtualizerMixer own, wider;
+        own.Setup(Format(c.channels, c.mask));
+        wider.Setup(Format(c.wide, c.mask));
+        const std::vector<float> expected = Play(own, c.channels, narrow);
+        const std::vector<float> out = Play(wider, c.wide, wide);
+        EXPECT_EQ(out, expected);
+        EXPECT_NE(out[2 * 1000], 0.0f);
+    }
 }
 
 // An unlisted mask feeds the engine silence; with the channel count unchanged
