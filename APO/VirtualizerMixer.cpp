@@ -291,6 +291,13 @@ void VirtualizerRearrange(uint32_t mask, const float* input, uint32_t channels, 
     }
 }
 
+namespace {
+
+// A 20 ms period at 192 kHz of the engine's widest layout.
+constexpr uint32_t kReservedEngineFloats = 3840 * 7;
+
+}  // namespace
+
 CVirtualizerMixer::CVirtualizerMixer()
 {
     const size_t stateBytes = static_cast<size_t>(hb_state_size());
@@ -311,6 +318,12 @@ CVirtualizerMixer::CVirtualizerMixer()
     engineBuffer_ = buffer;
     hb_init(engineState_, engineBuffer_);
     engineReady_ = true;
+    // Room for every usual period from the start, so that the first period
+    // the headphone path plays (after a stream began on the bypass path, say)
+    // does not allocate on the audio thread. Without it, Process makes room
+    // when it first needs it, and logs if it cannot.
+    engineInput_ = new (std::nothrow) float[kReservedEngineFloats]();
+    engineInputSize_ = engineInput_ ? kReservedEngineFloats * sizeof(float) : 0;
 }
 
 CVirtualizerMixer::~CVirtualizerMixer()

@@ -80,12 +80,6 @@ TEST(PipelineAllocationTest, NoPathAllocatesAfterTheFirstCallOfAFormat)
             ASSERT_TRUE(stream.pipeline.IsReady());
             // The first call of the format, on the other path than the first
             // one measured: what the format needs must be there for both.
-            // The virtualizer mixer sizes its engine input at its first
-            // period, so it plays one too.
-            stream.settings.virtualizerEnabled = !path.switchAt(0);
-            stream.Play();
-            stream.settings.virtualizerEnabled = true;
-            stream.Play();
             stream.settings.virtualizerEnabled = !path.switchAt(0);
             stream.Play();
             const long before = AllocationCount();

@@ -41,9 +41,8 @@ TEST(VirtualizerMixerAllocation, SteadyProcessingAllocatesNothing)
         auto mixer = std::make_unique<CVirtualizerMixer>();
         mixer->AddMixer(std::make_shared<CountingMixer>());
         std::vector<float> input(c.channels * 480, 0.25f), output(2 * 480);
-        mixer->Setup(Format(c.channels, c.mask, c.rate));
-        mixer->Process(c.channels, 480, input.data(), output.data());  // sizes the engine input
-
+        // The first period allocates nothing either: the engine input is
+        // there from construction.
         const long before = AllocationCount();
         for (int call = 0; call < 50; ++call) {
             mixer->Setup(Format(c.channels, c.mask, c.rate));
@@ -97,14 +96,14 @@ TEST(VirtualizerMixerAllocation, EngineInputFailureSkipsTheCallAndTheNextOneRetr
     auto next = std::make_shared<CountingMixer>();
     mixer.AddMixer(next);
     mixer.Setup(Format(6, 0x3F, 48000.0f));
-    std::vector<float> input(6 * 960, 0.5f), output(2 * 960, 3.0f);
+    std::vector<float> input(6 * 6000, 0.5f), output(2 * 6000, 3.0f);
     mixer.Process(6, 480, input.data(), output.data());
     ASSERT_EQ(next->calls, 1);
 
     ClearLoggedLines();
     std::fill(output.begin(), output.end(), 3.0f);
     FailNothrowAllocation(1);
-    mixer.Process(6, 960, input.data(), output.data());  // needs a larger engine input
+    mixer.Process(6, 6000, input.data(), output.data());  // needs a larger engine input
     FailNothrowAllocation(0);
     ASSERT_EQ(LoggedLines().size(), 1u);
     EXPECT_EQ(LoggedLines()[0].level, LOG_ERROR);
