@@ -7,10 +7,6 @@
 namespace orvane::lv2 {
 namespace {
 
-// The decoder's built-in settings (movie mode, neutral dimension, centre
-// width 3, subwoofer bit) with the settings-present bit.
-constexpr uint32_t kBuiltInWord = 0x37390041;
-
 bool On(float value) { return value > 0.5f; }
 
 uint32_t Index(float value) { return static_cast<uint32_t>(value); }
@@ -31,11 +27,11 @@ float SanitizeControl(const PortInfo& port, float value)
 
 ControlSettings SettingsFromControls(const PluginInfo& plugin, const float* controls)
 {
-    ControlSettings settings{On(controls[kVirtualizerSwitch]), kBuiltInWord};
+    ControlSettings settings{On(controls[kVirtualizerSwitch]), kBuiltInUpmixWord};
     if (plugin.controlCount < kControlCount)
         return settings;
 
-    UpmixSettingsWord word{kBuiltInWord};
+    UpmixSettingsWord word{kBuiltInUpmixWord};
     switch (Index(controls[kUpmixMode])) {
     case kUpmixOff:
         word.SetUpmixDisabled(true);

@@ -13,6 +13,10 @@ namespace orvane::lv2 {
 // for integer and toggled ports, the default for NaN.
 float SanitizeControl(const PortInfo& port, float value);
 
+// The decoder's built-in settings (movie mode, neutral dimension, centre
+// width 3, subwoofer bit) with the settings-present bit: the ports' defaults.
+inline constexpr uint32_t kBuiltInUpmixWord = 0x37390041;
+
 struct ControlSettings {
     bool virtualizerEnabled;
     uint32_t upmixSettings;  // UpmixSettingsWord, settings-present bit always set

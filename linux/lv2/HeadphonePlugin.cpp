@@ -34,6 +34,7 @@ std::unique_ptr<CHeadphonePlugin> CHeadphonePlugin::Create(const PluginInfo& plu
         failure = CreateFailure::kMemory;
         return nullptr;
     }
+    instance->Prepare();
     return instance;
 }
 
@@ -50,6 +51,29 @@ CHeadphonePlugin::CHeadphonePlugin(const PluginInfo& plugin, double rate, uint32
     format_.dwChannelMask = plugin.channelMask;
     for (uint32_t c = 0; c < plugin.controlCount; ++c)
         controlPorts_[c] = DescribePort(plugin, plugin.ControlPort(static_cast<Control>(c)));
+}
+
+void CHeadphonePlugin::Prepare() noexcept
+{
+    // The mixers size some buffers by the longest call they have seen: one
+    // call of the longest run on each path makes run() find them in place.
+    const uint32_t frames = capacity_;
+    std::fill_n(input_.get(), static_cast<size_t>(frames) * plugin_.inputChannels, 0.0f);
+    UpmixSettingsWord alone{kBuiltInUpmixWord};
+    alone.SetUpmixDisabled(true);
+    PipelineSettings settings;
+    settings.upmixSettings = alone.value;
+    for (const bool on : {true, false, true}) {
+        settings.virtualizerEnabled = on;
+        APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input_.get()), frames, BUFFER_VALID, 0};
+        APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output_.get()), 0, BUFFER_INVALID, 0};
+        pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, in, 1, &out);
+    }
+    // A silent buffer ends the crossfade just started; Activate does the rest.
+    APO_CONNECTION_PROPERTY silent{reinterpret_cast<uintptr_t>(input_.get()), frames, BUFFER_SILENT, 0};
+    APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output_.get()), 0, BUFFER_INVALID, 0};
+    pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, silent, 1, &out);
+    Activate();
 }
 
 void CHeadphonePlugin::ConnectPort(uint32_t port, void* data) noexcept

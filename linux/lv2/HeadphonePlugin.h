@@ -55,6 +55,8 @@ public:
 private:
     CHeadphonePlugin(const PluginInfo& plugin, double rate, uint32_t capacity) noexcept;
 
+    // Control thread: lets every buffer the mixers grow reach its size.
+    void Prepare() noexcept;
     void ReadControls(float (&values)[kControlCount]) const noexcept;
     void ProcessPart(const PipelineSettings& settings, uint32_t offset, uint32_t frames) noexcept;
 
