@@ -30,7 +30,8 @@ std::unique_ptr<CHeadphonePlugin> CHeadphonePlugin::Create(const PluginInfo& plu
     const uint32_t capacity =
         maxBlockFrames == 0 ? kDefaultBlockCapacity : std::min(maxBlockFrames, kMaxBlockCapacity);
     std::unique_ptr<CHeadphonePlugin> instance(new (std::nothrow) CHeadphonePlugin(plugin, rate, capacity));
-    if (!instance || !instance->pipeline_.IsReady() || !instance->input_ || !instance->output_) {
+    if (!instance || !instance->pipeline_.IsReady() || !instance->input_ || !instance->output_ ||
+        !instance->silence_ || !instance->discard_) {
         failure = CreateFailure::kMemory;
         return nullptr;
     }
@@ -42,8 +43,14 @@ CHeadphonePlugin::CHeadphonePlugin(const PluginInfo& plugin, double rate, uint32
     : plugin_(plugin),
       capacity_(capacity),
       input_(new (std::nothrow) float[static_cast<size_t>(capacity) * plugin.inputChannels]),
-      output_(new (std::nothrow) float[static_cast<size_t>(capacity) * PluginInfo::kOutputChannels])
+      output_(new (std::nothrow) float[static_cast<size_t>(capacity) * PluginInfo::kOutputChannels]),
+      silence_(new (std::nothrow) float[capacity]()),
+      discard_(new (std::nothrow) float[capacity])
 {
+    for (const float*& port : audioIn_)
+        port = silence_.get();
+    for (float*& port : audioOut_)
+        port = discard_.get();
     format_.dwSamplesPerFrame = plugin.inputChannels;
     format_.dwBytesPerSampleContainer = sizeof(float);
     format_.dwValidBitsPerSample = 32;
@@ -78,10 +85,12 @@ void CHeadphonePlugin::Prepare() noexcept
 
 void CHeadphonePlugin::ConnectPort(uint32_t port, void* data) noexcept
 {
+    // Until a host connects an audio port, it reads silence or writes to
+    // a buffer nobody reads.
     if (port < plugin_.inputChannels) {
-        audioIn_[port] = static_cast<const float*>(data);
+        audioIn_[port] = data != nullptr ? static_cast<const float*>(data) : silence_.get();
     } else if (port < plugin_.ControlPort(kVirtualizerSwitch)) {
-        audioOut_[port - plugin_.OutputPort(0)] = static_cast<float*>(data);
+        audioOut_[port - plugin_.OutputPort(0)] = data != nullptr ? static_cast<float*>(data) : discard_.get();
     } else if (port == plugin_.ControlPort(kLatency)) {
         latencyOut_ = static_cast<float*>(data);
     } else if (port < plugin_.PortCount()) {
@@ -125,36 +134,52 @@ void CHeadphonePlugin::Run(uint32_t frames) noexcept
         *latencyOut_ = static_cast<float>(LatencyFrames());
 }
 
+namespace {
+
+// Frame by frame with the channel count known, so that the copies compile to
+// straight loads and stores: they are all run() adds to the processing call.
+template <uint32_t Channels>
+void Interleave(const float* const* sources, uint32_t offset, uint32_t frames, float* target)
+{
+    const float* channel[Channels];
+    for (uint32_t c = 0; c < Channels; ++c)
+        channel[c] = sources[c] + offset;
+    for (uint32_t i = 0; i < frames; ++i, target += Channels)
+        for (uint32_t c = 0; c < Channels; ++c)
+            target[c] = channel[c][i];
+}
+
+void InterleaveInput(uint32_t channels, const float* const* sources, uint32_t offset, uint32_t frames,
+                     float* target)
+{
+    switch (channels) {
+    case 2:
+        return Interleave<2>(sources, offset, frames, target);
+    case 6:
+        return Interleave<6>(sources, offset, frames, target);
+    default:
+        return Interleave<8>(sources, offset, frames, target);
+    }
+}
+
+}  // namespace
+
 void CHeadphonePlugin::ProcessPart(const PipelineSettings& settings, uint32_t offset,
                                    uint32_t frames) noexcept
 {
-    const uint32_t channels = plugin_.inputChannels;
-    for (uint32_t c = 0; c < channels; ++c) {
-        const float* source = audioIn_[c];
-        float* target = input_.get() + c;
-        if (source == nullptr) {
-            for (uint32_t i = 0; i < frames; ++i)
-                target[static_cast<size_t>(i) * channels] = 0.0f;
-        } else {
-            source += offset;
-            for (uint32_t i = 0; i < frames; ++i)
-                target[static_cast<size_t>(i) * channels] = source[i];
-        }
-    }
-    std::fill_n(output_.get(), static_cast<size_t>(frames) * PluginInfo::kOutputChannels, 0.0f);
+    InterleaveInput(plugin_.inputChannels, audioIn_, offset, frames, input_.get());
 
+    // Every path writes all frames of the two channels for the three layouts.
     APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input_.get()), frames, BUFFER_VALID, 0};
     APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output_.get()), 0, BUFFER_INVALID, 0};
     pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, in, 1, &out);
 
-    for (uint32_t c = 0; c < PluginInfo::kOutputChannels; ++c) {
-        float* target = audioOut_[c];
-        if (target == nullptr)
-            continue;
-        target += offset;
-        const float* source = output_.get() + c;
-        for (uint32_t i = 0; i < frames; ++i)
-            target[i] = source[static_cast<size_t>(i) * PluginInfo::kOutputChannels];
+    float* left = audioOut_[0] + offset;
+    float* right = audioOut_[1] + offset;
+    const float* source = output_.get();
+    for (uint32_t i = 0; i < frames; ++i, source += PluginInfo::kOutputChannels) {
+        left[i] = source[0];
+        right[i] = source[1];
     }
 }
 

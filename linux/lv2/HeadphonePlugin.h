@@ -66,6 +66,8 @@ private:
     uint32_t capacity_;
     std::unique_ptr<float[]> input_;   // capacity_ interleaved input frames
     std::unique_ptr<float[]> output_;  // capacity_ interleaved stereo frames
+    std::unique_ptr<float[]> silence_; // capacity_ zeros, read by unconnected inputs
+    std::unique_ptr<float[]> discard_; // written by unconnected outputs
     PortInfo controlPorts_[kControlCount] = {};
     const float* audioIn_[8] = {};
     float* audioOut_[PluginInfo::kOutputChannels] = {};
