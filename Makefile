@@ -12,7 +12,7 @@ win32_flags       := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmak
 
 CONFIGS := native native-asan win64 win32
 
-.PHONY: test demo deps bench $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
+.PHONY: test demo deps bench install $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
 
 deps:
 	@bash scripts/install-deps
@@ -36,3 +36,22 @@ bench: build-native
 demo: build-native
 	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav
 	@echo "The demo is in $(CURDIR)/orvane-demo.wav (two-channel headphone audio, about 20 s)."
+
+# The Linux plugin and the PipeWire sinks. Without PREFIX, for the user alone:
+# the bundle to ~/.lv2 (where every LV2 host looks) and the sinks to
+# ~/.config/pipewire/pipewire.conf.d. With PREFIX (say /usr/local):
+# $(PREFIX)/lib/lv2 and $(PREFIX)/share/pipewire/pipewire.conf.d; LV2DIR and
+# PIPEWIREDIR name other folders (PipeWire reads /etc/pipewire/pipewire.conf.d).
+ifdef PREFIX
+LV2DIR      ?= $(PREFIX)/lib/lv2
+PIPEWIREDIR ?= $(PREFIX)/share/pipewire/pipewire.conf.d
+else
+PREFIX      := $(HOME)/.local
+LV2DIR      ?= $(HOME)/.lv2
+PIPEWIREDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
+endif
+
+install: build-native
+	cmake -DORVANE_LV2_DIR=$(LV2DIR) -DORVANE_PIPEWIRE_DIR=$(PIPEWIREDIR) $(BUILD)/native
+	cmake --install $(BUILD)/native --prefix $(PREFIX)
+	@echo "Installed. Restart PipeWire to get the sinks: systemctl --user restart pipewire"
