@@ -119,6 +119,12 @@ bool CBackgroundProcess::Running()
     return !reaped_;
 }
 
+void CBackgroundProcess::Interrupt()
+{
+    if (pid_ > 0 && !reaped_)
+        kill(-pid_, SIGINT);
+}
+
 int CBackgroundProcess::Wait(std::chrono::milliseconds limit)
 {
     if (pid_ < 0)

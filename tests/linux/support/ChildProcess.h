@@ -35,6 +35,8 @@ public:
     CBackgroundProcess& operator=(const CBackgroundProcess&) = delete;
 
     bool Running();
+    // Asks the program to finish (SIGINT to its group), as Ctrl-C would.
+    void Interrupt();
     // Waits up to `limit` for the program to end by itself; then kills it.
     // Its exit code, or -1 when it had to be killed or died of a signal.
     int Wait(std::chrono::milliseconds limit);

@@ -1,0 +1,135 @@
+// The sinks as a desktop uses them: a file played into one in a private
+// PipeWire daemon, the sink's output recorded, and the recording equal to
+// orvane-render at the daemon's quantum, up to where in it the sound starts.
+#include "tests/linux/support/PrivatePipeWire.h"
+#include "tests/linux/support/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using orvane::test::CBackgroundProcess;
+using orvane::test::CPrivatePipeWire;
+using orvane::test::Sound;
+
+const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "RR"};
+const std::vector<std::string> k71Positions = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
+const std::vector<std::string> kStereoPositions = {"FL", "FR"};
+
+// The whole quanta by which `recording` starts later than `expected`, or -1
+// when no such offset makes them equal.
+long QuantumOffset(const Sound& expected, const Sound& recording)
+{
+    for (size_t offset = 0; offset + expected.Frames() <= recording.Frames();
+         offset += CPrivatePipeWire::kQuantum) {
+        if (std::equal(expected.samples.begin(), expected.samples.end(),
+                       recording.samples.begin() + static_cast<ptrdiff_t>(offset * 2)))
+            return static_cast<long>(offset / CPrivatePipeWire::kQuantum);
+    }
+    return -1;
+}
+
+size_t FileSize(const fs::path& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+struct SinkCase {
+    const char* label;
+    const char* dropIn;
+    std::string sink;
+    std::vector<std::string> sinkPositions;
+    std::vector<std::string> filePositions;  // what the player plays
+    const char* layout;                      // of the sink's input, for orvane-render
+};
+
+void PrintTo(const SinkCase& c, std::ostream* out) { *out << c.label; }
+
+class VirtualSurroundSink : public testing::TestWithParam<SinkCase> {};
+
+TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
+{
+    const SinkCase& c = GetParam();
+    const auto fileChannels = static_cast<int>(c.filePositions.size());
+    const auto sinkChannels = static_cast<int>(c.sinkPositions.size());
+    CPrivatePipeWire pipewire(fs::temp_directory_path() /
+                              ("orvane-pipewire-" + std::to_string(getpid()) + "-" + c.label));
+    ASSERT_TRUE(pipewire.Ready()) << "no private PipeWire daemon";
+    const fs::path folder = pipewire.Folder();
+
+    // Half a second of silence on each side: the first quantum runs before
+    // every link exists, and the player drops its last partial block.
+    const Sound input = orvane::test::PaddedNoise(fileChannels, 48000, 24000);
+    ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
+
+    auto chain = pipewire.StartConfiguration("orvane-chain", fs::path(ORVANE_PIPEWIRE_CONFS) / c.dropIn);
+    ASSERT_TRUE(pipewire.ConfigurePorts(c.sink, false, c.sinkPositions));
+    ASSERT_TRUE(pipewire.ConfigurePorts(c.sink + ".output", true, kStereoPositions));
+
+    // The recorder is linked first and the player last, so that nothing the
+    // sink plays is lost.
+    auto recorder = pipewire.Start("recorder", {"pw-record", "--target", "0", "-P", "{ node.name = orvane_test_rec }",
+                                                "--rate", "48000", "--channels", "2", "--channel-map", "FL,FR",
+                                                "--format", "f32", (folder / "out.wav").string()});
+    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_rec", false, kStereoPositions));
+    for (const std::string& channel : kStereoPositions)
+        ASSERT_TRUE(pipewire.Link(c.sink + ".output:output_" + channel, "orvane_test_rec:input_" + channel));
+
+    std::string map;
+    for (const std::string& channel : c.filePositions)
+        map += (map.empty() ? "" : ",") + channel;
+    auto player = pipewire.Start("player", {"pw-play", "--target", "0", "-P", "{ node.name = orvane_test_play }",
+                                            "--channel-map", map, (folder / "in.wav").string()});
+    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_play", true, c.filePositions));
+    for (const std::string& channel : c.filePositions)
+        ASSERT_TRUE(pipewire.Link("orvane_test_play:output_" + channel, c.sink + ":playback_" + channel));
+    EXPECT_EQ(player->Wait(60s), 0) << "the player did not finish";
+
+    // What is still on its way through the chain arrives within a few quanta.
+    const size_t played = FileSize(folder / "out.wav");
+    EXPECT_TRUE(orvane::test::WaitFor(
+        [&] { return FileSize(folder / "out.wav") >= played + 4 * CPrivatePipeWire::kQuantum * 8; }, 10s));
+    recorder->Interrupt();
+    // pw-record exits with 1 when interrupted; -1 would mean it had to be killed.
+    EXPECT_NE(recorder->Wait(10s), -1) << "the recorder did not stop";
+    chain.reset();
+
+    // What reached the sink: the file's channels on the sink's first ports
+    // (5.1 into 7.1 leaves the side channels silent).
+    Sound sinkInput{sinkChannels, 48000, std::vector<float>(input.Frames() * sinkChannels, 0.0f)};
+    for (size_t i = 0; i < input.Frames(); ++i)
+        for (int channel = 0; channel < fileChannels; ++channel)
+            sinkInput.samples[i * sinkChannels + channel] = input.At(i, channel);
+    ASSERT_TRUE(orvane::test::WriteSound((folder / "sink-input.wav").string(), sinkInput));
+    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--period", "1024", "--layout", c.layout,
+                                                  (folder / "sink-input.wav").string(),
+                                                  (folder / "expected.wav").string()},
+                                                 60s);
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+
+    const Sound expected = orvane::test::ReadSound((folder / "expected.wav").string());
+    const Sound recording = orvane::test::ReadSound((folder / "out.wav").string());
+    ASSERT_EQ(recording.channels, 2);
+    ASSERT_GT(orvane::test::Peak(expected), 0.005f);
+    const long offset = QuantumOffset(expected, recording);
+    EXPECT_GE(offset, 0)
+        << "recorded " << recording.Frames() << " frames; no whole-quantum offset matches orvane-render";
+    RecordProperty("offset_quanta", static_cast<int>(offset));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sinks, VirtualSurroundSink,
+    testing::Values(SinkCase{"virtual71_playing_51", "orvane-headphones-7.1.conf", "orvane_headphones_71",
+                             k71Positions, k51Positions, "7.1-side"},
+                    SinkCase{"stereo_upmix", "orvane-headphones-stereo.conf", "orvane_headphones_stereo",
+                             kStereoPositions, kStereoPositions, "stereo"}),
+    [](const testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.label); });
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "tests/linux/support/PrivatePipeWire.h"
+
+#include <fstream>
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kCommandLimit = 10s;
+constexpr auto kAppearLimit = 15s;
+
+// Access (without it clients hang), the factories a client and a filter
+// need, and one driver to clock whatever gets linked.
+constexpr const char* kDaemonConfiguration = R"(
+context.properties = {
+    core.daemon = true
+    core.name = pipewire-0
+    default.clock.rate = 48000
+    default.clock.quantum = 1024
+    default.clock.min-quantum = 1024
+    default.clock.max-quantum = 1024
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.*       = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+]
+context.objects = [
+    { factory = spa-node-factory
+      args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }
+]
+)";
+
+// What a client process loads (pw-cli, pw-play, a filter-chain, whose own
+// module comes from its drop-in folder).
+constexpr const char* kClientConfiguration = R"(
+context.properties = { core.daemon = false }
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.*       = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-session-manager }
+]
+)";
+
+bool WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder) : folder_(folder)
+{
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    fs::create_directories(folder_ / "run");
+    fs::create_directories(folder_ / "config");
+    environment_ = {{"XDG_RUNTIME_DIR", (folder_ / "run").string()},
+                    {"PIPEWIRE_RUNTIME_DIR", (folder_ / "run").string()},
+                    {"PIPEWIRE_CONFIG_DIR", (folder_ / "config").string()},
+                    {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                    {"XDG_STATE_HOME", (folder_ / "state").string()},
+                    {"PIPEWIRE_REMOTE", "pipewire-0"},
+                    {"PIPEWIRE_DEBUG", "1"}};
+    // The clients' own configurations live in the same folder as the daemon's.
+    for (const char* client : {"client.conf", "client-rt.conf"})
+        if (!WriteText(folder_ / "config" / client, kClientConfiguration))
+            return;
+    if (!WriteText(folder_ / "config" / "daemon.conf", kDaemonConfiguration))
+        return;
+    daemon_ = std::make_unique<CBackgroundProcess>(std::vector<std::string>{"pipewire", "-c", "daemon.conf"},
+                                                   environment_, (folder_ / "daemon.log").string());
+    ready_ = WaitFor([&] { return Run({"pw-cli", "info", "0"}); }, kAppearLimit);
+}
+
+CPrivatePipeWire::~CPrivatePipeWire()
+{
+    daemon_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::StartConfiguration(const std::string& name,
+                                                                        const fs::path& dropIn)
+{
+    const fs::path config = folder_ / "config";
+    fs::create_directories(config / (name + ".conf.d"));
+    WriteText(config / (name + ".conf"), kClientConfiguration);
+    fs::copy_file(dropIn, config / (name + ".conf.d") / dropIn.filename(), fs::copy_options::overwrite_existing);
+    return Start(name, {"pipewire", "-c", name + ".conf"});
+}
+
+std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::Start(const std::string& logName,
+                                                           const std::vector<std::string>& argv)
+{
+    return std::make_unique<CBackgroundProcess>(argv, environment_, (folder_ / (logName + ".log")).string());
+}
+
+bool CPrivatePipeWire::Run(const std::vector<std::string>& argv, std::string* output)
+{
+    const ProcessResult result = RunProcess(argv, kCommandLimit, environment_);
+    if (output != nullptr)
+        *output = result.output;
+    return result.exitCode == 0;
+}
+
+bool CPrivatePipeWire::WaitForNode(const std::string& node)
+{
+    const std::string quoted = "node.name = \"" + node + "\"";
+    return WaitFor(
+        [&] {
+            std::string nodes;
+            return Run({"pw-cli", "ls", "Node"}, &nodes) && nodes.find(quoted) != std::string::npos;
+        },
+        kAppearLimit);
+}
+
+bool CPrivatePipeWire::ConfigurePorts(const std::string& node, bool output,
+                                      const std::vector<std::string>& positions)
+{
+    std::string list;
+    for (const std::string& position : positions)
+        list += (list.empty() ? "\"" : ", \"") + position + "\"";
+    const std::string config = std::string("{ \"direction\": \"") + (output ? "Output" : "Input") +
+                               "\", \"mode\": \"dsp\", \"monitor\": false, \"control\": false, "
+                               "\"format\": { \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", "
+                               "\"format\": \"F32P\", \"rate\": 48000, \"channels\": " +
+                               std::to_string(positions.size()) + ", \"position\": [ " + list + " ] } }";
+    return WaitForNode(node) && Run({"pw-cli", "set-param", node, "PortConfig", config});
+}
+
+std::string CPrivatePipeWire::Ports()
+{
+    std::string ports;
+    Run({"pw-link", "-io"}, &ports);
+    return ports;
+}
+
+bool CPrivatePipeWire::Link(const std::string& port, const std::string& target)
+{
+    const auto listed = [&](const std::string& name) {
+        return Ports().find(name + "\n") != std::string::npos;
+    };
+    return WaitFor([&] { return listed(port) && listed(target); }, kAppearLimit) &&
+           Run({"pw-link", port, target});
+}
+
+}  // namespace orvane::test
