@@ -21,25 +21,7 @@ const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "R
 const std::vector<std::string> k71Positions = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
 const std::vector<std::string> kStereoPositions = {"FL", "FR"};
 
-// The whole quanta by which `recording` starts later than `expected`, or -1
-// when no such offset makes them equal.
-long QuantumOffset(const Sound& expected, const Sound& recording)
-{
-    for (size_t offset = 0; offset + expected.Frames() <= recording.Frames();
-         offset += CPrivatePipeWire::kQuantum) {
-        if (std::equal(expected.samples.begin(), expected.samples.end(),
-                       recording.samples.begin() + static_cast<ptrdiff_t>(offset * 2)))
-            return static_cast<long>(offset / CPrivatePipeWire::kQuantum);
-    }
-    return -1;
-}
 
-size_t FileSize(const fs::path& path)
-{
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return error ? 0 : static_cast<size_t>(size);
-}
 
 struct SinkCase {
     const char* label;
@@ -93,9 +75,7 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
     EXPECT_EQ(player->Wait(60s), 0) << "the player did not finish";
 
     // What is still on its way through the chain arrives within a few quanta.
-    const size_t played = FileSize(folder / "out.wav");
-    EXPECT_TRUE(orvane::test::WaitFor(
-        [&] { return FileSize(folder / "out.wav") >= played + 4 * CPrivatePipeWire::kQuantum * 8; }, 10s));
+    EXPECT_TRUE(CPrivatePipeWire::WaitForTail(folder / "out.wav"));
     recorder->Interrupt();
     // pw-record exits with 1 when interrupted; -1 would mean it had to be killed.
     EXPECT_NE(recorder->Wait(10s), -1) << "the recorder did not stop";
@@ -118,7 +98,7 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
     const Sound recording = orvane::test::ReadSound((folder / "out.wav").string());
     ASSERT_EQ(recording.channels, 2);
     ASSERT_GT(orvane::test::Peak(expected), 0.005f);
-    const long offset = QuantumOffset(expected, recording);
+    const long offset = orvane::test::WholeBlockOffset(expected, recording, CPrivatePipeWire::kQuantum);
     EXPECT_GE(offset, 0)
         << "recorded " << recording.Frames() << " frames; no whole-quantum offset matches orvane-render";
     RecordProperty("offset_quanta", static_cast<int>(offset));

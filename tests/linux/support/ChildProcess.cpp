@@ -14,13 +14,14 @@ namespace orvane::test {
 namespace {
 
 // In the child: own process group, environment, redirections, then exec.
+// `inputFd` (when not -1) is standard input, else the file `input`.
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const Environment& environment,
-                            const std::string& input, const std::string& outputPath)
+                            const std::string& input, int inputFd, const std::string& outputPath)
 {
     setpgid(0, 0);
     for (const auto& [name, value] : environment)
         setenv(name.c_str(), value.c_str(), 1);
-    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int in = inputFd >= 0 ? inputFd : open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0)
         _exit(126);
@@ -36,11 +37,14 @@ namespace {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const Environment& environment,
-            const std::string& input, const std::string& outputPath)
+            const std::string& input, const std::string& outputPath, int inputFd = -1, int parentFd = -1)
 {
     const pid_t pid = fork();
-    if (pid == 0)
-        ExecChild(argv, environment, input, outputPath);
+    if (pid == 0) {
+        if (parentFd >= 0)
+            close(parentFd);
+        ExecChild(argv, environment, input, inputFd, outputPath);
+    }
     if (pid > 0)
         setpgid(pid, pid);  // also from here, so that a kill cannot come first
     return pid;
@@ -103,9 +107,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 }
 
 CBackgroundProcess::CBackgroundProcess(const std::vector<std::string>& argv,
-                                       const Environment& environment, const std::string& logPath)
-    : pid_(Spawn(argv, environment, {}, logPath))
+                                       const Environment& environment, const std::string& logPath,
+                                       bool holdInput)
 {
+    int pipeFds[2] = {-1, -1};
+    if (holdInput && pipe2(pipeFds, O_CLOEXEC) != 0)
+        return;
+    pid_ = Spawn(argv, environment, {}, logPath, pipeFds[0], pipeFds[1]);
+    if (pipeFds[0] >= 0)
+        close(pipeFds[0]);
+    inputFd_ = pipeFds[1];
 }
 
 CBackgroundProcess::~CBackgroundProcess() { Stop(); }
@@ -139,6 +150,9 @@ int CBackgroundProcess::Wait(std::chrono::milliseconds limit)
 
 void CBackgroundProcess::Stop()
 {
+    if (inputFd_ >= 0)
+        close(inputFd_);
+    inputFd_ = -1;
     if (pid_ < 0)
         return;
     KillGroup(pid_);

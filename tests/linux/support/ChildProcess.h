@@ -28,8 +28,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 // A program left running (a daemon, a player) until Stop or destruction.
 class CBackgroundProcess {
 public:
+    // With `holdInput`, standard input is a pipe kept open (and silent) until
+    // Stop, for programs that end at the end of their input.
     CBackgroundProcess(const std::vector<std::string>& argv, const Environment& environment,
-                       const std::string& logPath);
+                       const std::string& logPath, bool holdInput = false);
     ~CBackgroundProcess();
     CBackgroundProcess(const CBackgroundProcess&) = delete;
     CBackgroundProcess& operator=(const CBackgroundProcess&) = delete;
@@ -44,6 +46,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int inputFd_ = -1;
     int status_ = 0;
     bool reaped_ = false;
 };

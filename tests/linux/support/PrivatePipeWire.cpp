@@ -41,8 +41,8 @@ context.objects = [
 ]
 )";
 
-// What a client process loads (pw-cli, pw-play, a filter-chain, whose own
-// module comes from its drop-in folder).
+// What a client process loads (pw-cli, pw-play, a JACK program through
+// pw-jack, a filter-chain, whose own module comes from its drop-in folder).
 constexpr const char* kClientConfiguration = R"(
 context.properties = { core.daemon = false }
 context.spa-libs = {
@@ -58,6 +58,13 @@ context.modules = [
     { name = libpipewire-module-session-manager }
 ]
 )";
+
+size_t FileBytes(const fs::path& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
 
 bool WriteText(const fs::path& path, const std::string& text)
 {
@@ -82,7 +89,7 @@ CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder) : folder_(folder)
                     {"PIPEWIRE_REMOTE", "pipewire-0"},
                     {"PIPEWIRE_DEBUG", "1"}};
     // The clients' own configurations live in the same folder as the daemon's.
-    for (const char* client : {"client.conf", "client-rt.conf"})
+    for (const char* client : {"client.conf", "client-rt.conf", "jack.conf"})
         if (!WriteText(folder_ / "config" / client, kClientConfiguration))
             return;
     if (!WriteText(folder_ / "config" / "daemon.conf", kDaemonConfiguration))
@@ -110,9 +117,10 @@ std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::StartConfiguration(const s
 }
 
 std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::Start(const std::string& logName,
-                                                           const std::vector<std::string>& argv)
+                                                           const std::vector<std::string>& argv, bool holdInput)
 {
-    return std::make_unique<CBackgroundProcess>(argv, environment_, (folder_ / (logName + ".log")).string());
+    return std::make_unique<CBackgroundProcess>(argv, environment_, (folder_ / (logName + ".log")).string(),
+                                                holdInput);
 }
 
 bool CPrivatePipeWire::Run(const std::vector<std::string>& argv, std::string* output)
@@ -146,6 +154,13 @@ bool CPrivatePipeWire::ConfigurePorts(const std::string& node, bool output,
                                "\"format\": \"F32P\", \"rate\": 48000, \"channels\": " +
                                std::to_string(positions.size()) + ", \"position\": [ " + list + " ] } }";
     return WaitForNode(node) && Run({"pw-cli", "set-param", node, "PortConfig", config});
+}
+
+bool CPrivatePipeWire::WaitForTail(const fs::path& recording)
+{
+    // Stereo float frames; the graph holds at most two or three quanta.
+    const size_t target = FileBytes(recording) + 4 * kQuantum * 2 * sizeof(float);
+    return WaitFor([&] { return FileBytes(recording) >= target; }, kAppearLimit);
 }
 
 std::string CPrivatePipeWire::Ports()

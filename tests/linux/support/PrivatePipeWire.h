@@ -32,7 +32,8 @@ public:
     std::unique_ptr<CBackgroundProcess> StartConfiguration(const std::string& name,
                                                            const std::filesystem::path& dropIn);
     // A client program left running, its output logged in the folder.
-    std::unique_ptr<CBackgroundProcess> Start(const std::string& logName, const std::vector<std::string>& argv);
+    std::unique_ptr<CBackgroundProcess> Start(const std::string& logName, const std::vector<std::string>& argv,
+                                              bool holdInput = false);
 
     // Waits for a node of that name to appear.
     bool WaitForNode(const std::string& node);
@@ -40,6 +41,9 @@ public:
     bool ConfigurePorts(const std::string& node, bool output, const std::vector<std::string>& positions);
     // Waits for `port` ("node:port") to exist, then links it to `target`.
     bool Link(const std::string& port, const std::string& target);
+    // After a player ended: waits until `recording` has grown by a few more
+    // quanta, so that what was still on its way through the graph is in it.
+    static bool WaitForTail(const std::filesystem::path& recording);
     // A line per port of the daemon, as pw-link lists them.
     std::string Ports();
 

@@ -78,4 +78,16 @@ float MaxDifference(const Sound& a, const Sound& b, size_t shift)
     return worst;
 }
 
+long WholeBlockOffset(const Sound& expected, const Sound& recording, size_t block)
+{
+    if (expected.channels != recording.channels)
+        return -1;
+    for (size_t offset = 0; offset + expected.Frames() <= recording.Frames(); offset += block) {
+        if (std::equal(expected.samples.begin(), expected.samples.end(),
+                       recording.samples.begin() + static_cast<ptrdiff_t>(offset * recording.channels)))
+            return static_cast<long>(offset / block);
+    }
+    return -1;
+}
+
 }  // namespace orvane::test

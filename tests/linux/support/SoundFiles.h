@@ -36,4 +36,9 @@ float Peak(const Sound& sound);
 // channels; `shift` frames of `b` are skipped first.
 float MaxDifference(const Sound& a, const Sound& b, size_t shift = 0);
 
+// The number of whole blocks of `block` frames by which `recording` starts
+// later than `expected`, when with that offset every sample of `expected` is
+// equal; -1 when no offset matches.
+long WholeBlockOffset(const Sound& expected, const Sound& recording, size_t block);
+
 }  // namespace orvane::test
