@@ -17,6 +17,7 @@ using orvane::test::CBackgroundProcess;
 using orvane::test::CPrivatePipeWire;
 using orvane::test::Sound;
 
+constexpr size_t kLeadFrames = 72000;  // 1.5 s
 const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "RR"};
 const std::vector<std::string> k71Positions = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
 const std::vector<std::string> kStereoPositions = {"FL", "FR"};
@@ -46,9 +47,10 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
     ASSERT_TRUE(pipewire.Ready()) << "no private PipeWire daemon";
     const fs::path folder = pipewire.Folder();
 
-    // Half a second of silence on each side: the first quantum runs before
-    // every link exists, and the player drops its last partial block.
-    const Sound input = orvane::test::PaddedNoise(fileChannels, 48000, 24000);
+    // Silence on each side: the player runs from its first link on, before
+    // the links of its other channels exist (one pw-link each, slow on a
+    // loaded machine), and it drops its last partial block.
+    const Sound input = orvane::test::PaddedNoise(fileChannels, 48000, kLeadFrames);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
 
     auto chain = pipewire.StartConfiguration("orvane-chain", fs::path(ORVANE_PIPEWIRE_CONFS) / c.dropIn);
