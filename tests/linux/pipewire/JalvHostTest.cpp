@@ -29,29 +29,25 @@ TEST(JalvHost, PlaysThe51PluginAsTheRenderToolDoesAtTheQuantum)
     const Sound input = orvane::test::PaddedNoise(6, 48000, kLeadFrames);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
 
-    auto recorder = pipewire.Start("recorder", {"pw-record", "--target", "0", "-P", "{ node.name = orvane_test_rec }",
-                                                "--rate", "48000", "--channels", "2", "--channel-map", "FL,FR",
-                                                "--format", "f32", (folder / "out.wav").string()});
-    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_rec", false, {"FL", "FR"}));
+    auto recorder = pipewire.StartRecorder(folder / "out.wav");
+    ASSERT_TRUE(recorder);
 
     // Headless: no UI; jalv reads commands from standard input and ends
     // with it, so it is held open.
     auto jalv = pipewire.Start("jalv", {"pw-jack", "jalv", "-x", "-n", "orvane_jalv", "-c", "upmix=2", "-c",
                                         "dimension=-2", "https://orvane.com/lv2/headphone#surround51"},
                                true);
-    ASSERT_TRUE(pipewire.Link("orvane_jalv:out_l", "orvane_test_rec:input_FL")) << pipewire.Ports();
-    ASSERT_TRUE(pipewire.Link("orvane_jalv:out_r", "orvane_test_rec:input_FR"));
+    const std::string recorderPort = std::string(CPrivatePipeWire::kRecorder) + ":input_";
+    ASSERT_TRUE(pipewire.Link("orvane_jalv:out_l", recorderPort + "FL")) << pipewire.Ports();
+    ASSERT_TRUE(pipewire.Link("orvane_jalv:out_r", recorderPort + "FR"));
 
-    auto player = pipewire.Start("player", {"pw-play", "--target", "0", "-P", "{ node.name = orvane_test_play }",
-                                            "--channel-map", "FL,FR,FC,LFE,RL,RR", (folder / "in.wav").string()});
-    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_play", true, k51Positions));
+    auto player = pipewire.StartPlayer(folder / "in.wav", k51Positions);
+    ASSERT_TRUE(player);
     for (size_t c = 0; c < k51Positions.size(); ++c)
-        ASSERT_TRUE(pipewire.Link("orvane_test_play:output_" + k51Positions[c], "orvane_jalv:" + k51Ports[c]));
-    EXPECT_EQ(player->Wait(60s), 0) << "the player did not finish";
-
-    EXPECT_TRUE(CPrivatePipeWire::WaitForTail(folder / "out.wav"));
-    recorder->Interrupt();
-    EXPECT_NE(recorder->Wait(10s), -1) << "the recorder did not stop";
+        ASSERT_TRUE(pipewire.Link(std::string(CPrivatePipeWire::kPlayer) + ":output_" + k51Positions[c],
+                                  "orvane_jalv:" + k51Ports[c]));
+    std::string why;
+    ASSERT_TRUE(pipewire.FinishRecording(*player, *recorder, folder / "out.wav", why)) << why;
     EXPECT_TRUE(jalv->Running()) << "jalv ended early";
     jalv.reset();
 
@@ -60,12 +56,7 @@ TEST(JalvHost, PlaysThe51PluginAsTheRenderToolDoesAtTheQuantum)
                                                   (folder / "expected.wav").string()},
                                                  60s);
     ASSERT_EQ(render.exitCode, 0) << render.output;
-    const Sound expected = orvane::test::ReadSound((folder / "expected.wav").string());
-    const Sound recording = orvane::test::ReadSound((folder / "out.wav").string());
-    ASSERT_EQ(recording.channels, 2);
-    ASSERT_GT(orvane::test::Peak(expected), 0.005f);
-    EXPECT_GE(orvane::test::WholeBlockOffset(expected, recording, CPrivatePipeWire::kQuantum), 0)
-        << "recorded " << recording.Frames() << " frames; no whole-quantum offset matches orvane-render";
+    EXPECT_TRUE(orvane::test::EqualAtWholeQuanta(folder / "expected.wav", folder / "out.wav"));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using orvane::test::CBackgroundProcess;
 using orvane::test::CPrivatePipeWire;
 using orvane::test::Sound;
 
@@ -59,28 +58,18 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
 
     // The recorder is linked first and the player last, so that nothing the
     // sink plays is lost.
-    auto recorder = pipewire.Start("recorder", {"pw-record", "--target", "0", "-P", "{ node.name = orvane_test_rec }",
-                                                "--rate", "48000", "--channels", "2", "--channel-map", "FL,FR",
-                                                "--format", "f32", (folder / "out.wav").string()});
-    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_rec", false, kStereoPositions));
+    auto recorder = pipewire.StartRecorder(folder / "out.wav");
+    ASSERT_TRUE(recorder);
     for (const std::string& channel : kStereoPositions)
-        ASSERT_TRUE(pipewire.Link(c.sink + ".output:output_" + channel, "orvane_test_rec:input_" + channel));
-
-    std::string map;
+        ASSERT_TRUE(pipewire.Link(c.sink + ".output:output_" + channel,
+                                  std::string(CPrivatePipeWire::kRecorder) + ":input_" + channel));
+    auto player = pipewire.StartPlayer(folder / "in.wav", c.filePositions);
+    ASSERT_TRUE(player);
     for (const std::string& channel : c.filePositions)
-        map += (map.empty() ? "" : ",") + channel;
-    auto player = pipewire.Start("player", {"pw-play", "--target", "0", "-P", "{ node.name = orvane_test_play }",
-                                            "--channel-map", map, (folder / "in.wav").string()});
-    ASSERT_TRUE(pipewire.ConfigurePorts("orvane_test_play", true, c.filePositions));
-    for (const std::string& channel : c.filePositions)
-        ASSERT_TRUE(pipewire.Link("orvane_test_play:output_" + channel, c.sink + ":playback_" + channel));
-    EXPECT_EQ(player->Wait(60s), 0) << "the player did not finish";
-
-    // What is still on its way through the chain arrives within a few quanta.
-    EXPECT_TRUE(CPrivatePipeWire::WaitForTail(folder / "out.wav"));
-    recorder->Interrupt();
-    // pw-record exits with 1 when interrupted; -1 would mean it had to be killed.
-    EXPECT_NE(recorder->Wait(10s), -1) << "the recorder did not stop";
+        ASSERT_TRUE(pipewire.Link(std::string(CPrivatePipeWire::kPlayer) + ":output_" + channel,
+                                  c.sink + ":playback_" + channel));
+    std::string why;
+    ASSERT_TRUE(pipewire.FinishRecording(*player, *recorder, folder / "out.wav", why)) << why;
     chain.reset();
 
     // What reached the sink: the file's channels on the sink's first ports
@@ -95,15 +84,7 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
                                                   (folder / "expected.wav").string()},
                                                  60s);
     ASSERT_EQ(render.exitCode, 0) << render.output;
-
-    const Sound expected = orvane::test::ReadSound((folder / "expected.wav").string());
-    const Sound recording = orvane::test::ReadSound((folder / "out.wav").string());
-    ASSERT_EQ(recording.channels, 2);
-    ASSERT_GT(orvane::test::Peak(expected), 0.005f);
-    const long offset = orvane::test::WholeBlockOffset(expected, recording, CPrivatePipeWire::kQuantum);
-    EXPECT_GE(offset, 0)
-        << "recorded " << recording.Frames() << " frames; no whole-quantum offset matches orvane-render";
-    RecordProperty("offset_quanta", static_cast<int>(offset));
+    EXPECT_TRUE(orvane::test::EqualAtWholeQuanta(folder / "expected.wav", folder / "out.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,7 @@
 #include "tests/linux/support/PrivatePipeWire.h"
 
+#include "tests/linux/support/SoundFiles.h"
+
 #include <fstream>
 
 namespace orvane::test {
@@ -156,11 +158,49 @@ bool CPrivatePipeWire::ConfigurePorts(const std::string& node, bool output,
     return WaitForNode(node) && Run({"pw-cli", "set-param", node, "PortConfig", config});
 }
 
-bool CPrivatePipeWire::WaitForTail(const fs::path& recording)
+std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::StartRecorder(const fs::path& file)
 {
+    auto recorder = Start("recorder", {"pw-record", "--target", "0", "-P", std::string("{ node.name = ") + kRecorder + " }",
+                                       "--rate", std::to_string(kRate), "--channels", "2", "--channel-map", "FL,FR",
+                                       "--format", "f32", file.string()});
+    if (!ConfigurePorts(kRecorder, false, {"FL", "FR"}))
+        return nullptr;
+    return recorder;
+}
+
+std::unique_ptr<CBackgroundProcess> CPrivatePipeWire::StartPlayer(const fs::path& file,
+                                                                 const std::vector<std::string>& positions)
+{
+    std::string map;
+    for (const std::string& position : positions)
+        map += (map.empty() ? "" : ",") + position;
+    auto player = Start("player", {"pw-play", "--target", "0", "-P", std::string("{ node.name = ") + kPlayer + " }",
+                                   "--channel-map", map, file.string()});
+    if (!ConfigurePorts(kPlayer, true, positions))
+        return nullptr;
+    return player;
+}
+
+bool CPrivatePipeWire::FinishRecording(CBackgroundProcess& player, CBackgroundProcess& recorder,
+                                       const fs::path& recording, std::string& why)
+{
+    if (player.Wait(60s) != 0) {
+        why = "the player did not finish";
+        return false;
+    }
     // Stereo float frames; the graph holds at most two or three quanta.
     const size_t target = FileBytes(recording) + 4 * kQuantum * 2 * sizeof(float);
-    return WaitFor([&] { return FileBytes(recording) >= target; }, kAppearLimit);
+    if (!WaitFor([&] { return FileBytes(recording) >= target; }, kAppearLimit)) {
+        why = "the recording stopped growing";
+        return false;
+    }
+    recorder.Interrupt();
+    // pw-record exits with 1 when interrupted; -1 means it had to be killed.
+    if (recorder.Wait(10s) == -1) {
+        why = "the recorder did not stop";
+        return false;
+    }
+    return true;
 }
 
 std::string CPrivatePipeWire::Ports()
@@ -177,6 +217,21 @@ bool CPrivatePipeWire::Link(const std::string& port, const std::string& target)
     };
     return WaitFor([&] { return listed(port) && listed(target); }, kAppearLimit) &&
            Run({"pw-link", port, target});
+}
+
+testing::AssertionResult EqualAtWholeQuanta(const fs::path& expectedPath, const fs::path& recordingPath)
+{
+    const Sound expected = ReadSound(expectedPath.string());
+    const Sound recording = ReadSound(recordingPath.string());
+    if (recording.channels != 2 || expected.channels != 2)
+        return testing::AssertionFailure() << "not two stereo files";
+    if (Peak(expected) < 0.005f)
+        return testing::AssertionFailure() << "nothing to compare: the expected sound is silent";
+    const long offset = WholeBlockOffset(expected, recording, CPrivatePipeWire::kQuantum);
+    if (offset < 0)
+        return testing::AssertionFailure() << "recorded " << recording.Frames()
+                                           << " frames; no whole-quantum offset makes them equal";
+    return testing::AssertionSuccess() << "equal " << offset << " quanta in";
 }
 
 }  // namespace orvane::test

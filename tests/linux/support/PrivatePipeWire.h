@@ -5,6 +5,8 @@
 
 #include "tests/linux/support/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,9 +43,20 @@ public:
     bool ConfigurePorts(const std::string& node, bool output, const std::vector<std::string>& positions);
     // Waits for `port` ("node:port") to exist, then links it to `target`.
     bool Link(const std::string& port, const std::string& target);
-    // After a player ended: waits until `recording` has grown by a few more
-    // quanta, so that what was still on its way through the graph is in it.
-    static bool WaitForTail(const std::filesystem::path& recording);
+    // pw-record into a stereo float WAV, its node (kRecorder) given ports
+    // input_FL and input_FR; null when its ports do not appear.
+    static constexpr const char* kRecorder = "orvane_test_rec";
+    std::unique_ptr<CBackgroundProcess> StartRecorder(const std::filesystem::path& file);
+    // pw-play of `file` with its channels at `positions`, node kPlayer with
+    // ports output_<position>; null when its ports do not appear.
+    static constexpr const char* kPlayer = "orvane_test_play";
+    std::unique_ptr<CBackgroundProcess> StartPlayer(const std::filesystem::path& file,
+                                                    const std::vector<std::string>& positions);
+    // Waits for the player to end and for what was still on its way through
+    // the graph to reach the recording, then stops the recorder. False with
+    // the reason in `why` when any step fails.
+    bool FinishRecording(CBackgroundProcess& player, CBackgroundProcess& recorder,
+                         const std::filesystem::path& recording, std::string& why);
     // A line per port of the daemon, as pw-link lists them.
     std::string Ports();
 
@@ -55,5 +68,11 @@ private:
     std::unique_ptr<CBackgroundProcess> daemon_;
     bool ready_ = false;
 };
+
+// Whether the two sound files are sample for sample equal once `recording`
+// is shifted by some whole number of quanta (where in the recording the sound
+// starts changes from run to run).
+testing::AssertionResult EqualAtWholeQuanta(const std::filesystem::path& expected,
+                                            const std::filesystem::path& recording);
 
 }  // namespace orvane::test
