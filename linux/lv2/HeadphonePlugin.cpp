@@ -2,6 +2,7 @@
 
 #include "APO/upmix/UpmixWord.h"
 #include "common/settings/SettingsWords.h"
+#include "linux/lv2/ChannelCopy.h"
 #include "linux/lv2/ControlSettings.h"
 
 #include <algorithm>
@@ -134,53 +135,17 @@ void CHeadphonePlugin::Run(uint32_t frames) noexcept
         *latencyOut_ = static_cast<float>(LatencyFrames());
 }
 
-namespace {
-
-// Frame by frame with the channel count known, so that the copies compile to
-// straight loads and stores: they are all run() adds to the processing call.
-template <uint32_t Channels>
-void Interleave(const float* const* sources, uint32_t offset, uint32_t frames, float* target)
-{
-    const float* channel[Channels];
-    for (uint32_t c = 0; c < Channels; ++c)
-        channel[c] = sources[c] + offset;
-    for (uint32_t i = 0; i < frames; ++i, target += Channels)
-        for (uint32_t c = 0; c < Channels; ++c)
-            target[c] = channel[c][i];
-}
-
-void InterleaveInput(uint32_t channels, const float* const* sources, uint32_t offset, uint32_t frames,
-                     float* target)
-{
-    switch (channels) {
-    case 2:
-        return Interleave<2>(sources, offset, frames, target);
-    case 6:
-        return Interleave<6>(sources, offset, frames, target);
-    default:
-        return Interleave<8>(sources, offset, frames, target);
-    }
-}
-
-}  // namespace
-
 void CHeadphonePlugin::ProcessPart(const PipelineSettings& settings, uint32_t offset,
                                    uint32_t frames) noexcept
 {
-    InterleaveInput(plugin_.inputChannels, audioIn_, offset, frames, input_.get());
+    InterleaveChannels(audioIn_, plugin_.inputChannels, offset, frames, input_.get());
 
     // Every path writes all frames of the two channels for the three layouts.
     APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input_.get()), frames, BUFFER_VALID, 0};
     APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output_.get()), 0, BUFFER_INVALID, 0};
     pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, in, 1, &out);
 
-    float* left = audioOut_[0] + offset;
-    float* right = audioOut_[1] + offset;
-    const float* source = output_.get();
-    for (uint32_t i = 0; i < frames; ++i, source += PluginInfo::kOutputChannels) {
-        left[i] = source[0];
-        right[i] = source[1];
-    }
+    DeinterleaveStereo(output_.get(), frames, audioOut_[0] + offset, audioOut_[1] + offset);
 }
 
 uint32_t CHeadphonePlugin::LatencyFrames() const noexcept
