@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,9 +86,13 @@ void PluginRun(benchmark::State& state, size_t pluginIndex)
     ReportRealTimeFactor(state, frames, kRate);
 }
 
-#define RUN_PAIR(name, index)                                                          \
-    BENCHMARK_CAPTURE(PipelineCall, name, index)->Arg(64)->Arg(256)->Arg(1024);          \
-    BENCHMARK_CAPTURE(PluginRun, name, index)->Arg(64)->Arg(256)->Arg(1024)
+// The fastest of the repetitions is the figure least disturbed by whatever
+// else the machine runs; compare it with --benchmark_repetitions=N.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+#define RUN_PAIR(name, index)                                                                              \
+    BENCHMARK_CAPTURE(PipelineCall, name, index)->Arg(64)->Arg(256)->Arg(1024)->ComputeStatistics("min", Fastest); \
+    BENCHMARK_CAPTURE(PluginRun, name, index)->Arg(64)->Arg(256)->Arg(1024)->ComputeStatistics("min", Fastest)
 
 RUN_PAIR(stereo, 0);
 RUN_PAIR(surround51, 1);
