@@ -37,11 +37,12 @@ demo: build-native
 	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav
 	@echo "The demo is in $(CURDIR)/orvane-demo.wav (two-channel headphone audio, about 20 s)."
 
-# The Linux plugin and the PipeWire sinks. Without PREFIX, for the user alone:
-# the bundle to ~/.lv2 (where every LV2 host looks) and the sinks to
-# ~/.config/pipewire/pipewire.conf.d. With PREFIX (say /usr/local):
-# $(PREFIX)/lib/lv2 and $(PREFIX)/share/pipewire/pipewire.conf.d; LV2DIR and
-# PIPEWIREDIR name other folders (PipeWire reads /etc/pipewire/pipewire.conf.d).
+# The Linux plugin, the PipeWire sinks and their switch. Without PREFIX, for
+# the user alone: the bundle to ~/.lv2 (where every LV2 host looks), the sinks
+# to ~/.config/pipewire/pipewire.conf.d, the switch to ~/.local/bin. With
+# PREFIX (say /usr/local): $(PREFIX)/lib/lv2, $(PREFIX)/share/pipewire/
+# pipewire.conf.d and $(PREFIX)/bin; LV2DIR and PIPEWIREDIR name other folders
+# (a system-wide PipeWire reads /etc/pipewire/pipewire.conf.d).
 ifdef PREFIX
 LV2DIR      ?= $(PREFIX)/lib/lv2
 PIPEWIREDIR ?= $(PREFIX)/share/pipewire/pipewire.conf.d

@@ -43,6 +43,21 @@ context.objects = [
 ]
 )";
 
+// What a session manager needs beside, and the sound card it finds.
+constexpr const char* kDesktopConfiguration = R"(
+context.modules = [
+    { name = libpipewire-module-spa-device-factory }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-session-manager }
+]
+context.objects = [
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = test_headphones
+               node.description = "Test headphones" media.class = Audio/Sink
+               audio.position = [ FL FR ] priority.session = 1000 } }
+]
+)";
+
 // What a client process loads (pw-cli, pw-play, a JACK program through
 // pw-jack, a filter-chain, whose own module comes from its drop-in folder).
 constexpr const char* kClientConfiguration = R"(
@@ -77,8 +92,11 @@ bool WriteText(const fs::path& path, const std::string& text)
 
 }  // namespace
 
-CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder) : folder_(folder)
+CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder) : CPrivatePipeWire(folder, Desktop{}) {}
+
+CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder, const Desktop& desktop) : folder_(folder)
 {
+    const bool withSessionManager = !desktop.dropIns.empty();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
     fs::create_directories(folder_ / "run");
@@ -94,16 +112,38 @@ CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder) : folder_(folder)
     for (const char* client : {"client.conf", "client-rt.conf", "jack.conf"})
         if (!WriteText(folder_ / "config" / client, kClientConfiguration))
             return;
-    if (!WriteText(folder_ / "config" / "daemon.conf", kDaemonConfiguration))
+    const fs::path dropInFolder = folder_ / "config" / "pipewire.conf.d";
+    fs::create_directories(dropInFolder);
+    if (!WriteText(folder_ / "config" / "pipewire.conf", kDaemonConfiguration))
         return;
-    daemon_ = std::make_unique<CBackgroundProcess>(std::vector<std::string>{"pipewire", "-c", "daemon.conf"},
+    if (withSessionManager) {
+        if (!WriteText(dropInFolder / "00-desktop.conf", kDesktopConfiguration))
+            return;
+        for (const fs::path& dropIn : desktop.dropIns)
+            fs::copy_file(dropIn, dropInFolder / dropIn.filename(), fs::copy_options::overwrite_existing);
+        const std::string bus = (folder_ / "run" / "bus").string();
+        environment_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
+        bus_ = std::make_unique<CBackgroundProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus},
+            environment_, (folder_ / "dbus.log").string());
+        if (!WaitFor([&] { return fs::exists(bus); }, kAppearLimit))
+            return;
+    }
+    daemon_ = std::make_unique<CBackgroundProcess>(std::vector<std::string>{"pipewire", "-c", "pipewire.conf"},
                                                    environment_, (folder_ / "daemon.log").string());
     ready_ = WaitFor([&] { return Run({"pw-cli", "info", "0"}); }, kAppearLimit);
+    if (ready_ && withSessionManager) {
+        sessionManager_ = std::make_unique<CBackgroundProcess>(std::vector<std::string>{"wireplumber"}, environment_,
+                                                               (folder_ / "wireplumber.log").string());
+        ready_ = WaitFor([&] { return DefaultNode("default.audio.sink") == kDevice; }, kAppearLimit);
+    }
 }
 
 CPrivatePipeWire::~CPrivatePipeWire()
 {
+    sessionManager_.reset();
     daemon_.reset();
+    bus_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }
@@ -201,6 +241,26 @@ bool CPrivatePipeWire::FinishRecording(CBackgroundProcess& player, CBackgroundPr
         return false;
     }
     return true;
+}
+
+std::string CPrivatePipeWire::DefaultNode(const std::string& key)
+{
+    std::string listing;
+    if (!Run({"pw-metadata", "0", key}, &listing))
+        return {};
+    const std::string marker = "key:'" + key + "' value:'{\"name\":\"";
+    const size_t start = listing.find(marker);
+    if (start == std::string::npos)
+        return {};
+    const size_t first = start + marker.size();
+    return listing.substr(first, listing.find('"', first) - first);
+}
+
+bool CPrivatePipeWire::Linked(const std::string& from, const std::string& to)
+{
+    std::string links;
+    return Run({"pw-link", "-l", "-o"}, &links) &&
+           links.find(from + "\n  |-> " + to + "\n") != std::string::npos;
 }
 
 std::string CPrivatePipeWire::Ports()

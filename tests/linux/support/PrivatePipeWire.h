@@ -19,9 +19,18 @@ public:
     static constexpr uint32_t kQuantum = 1024;
     static constexpr uint32_t kRate = 48000;
 
+    // With a session manager, as on a desktop: WirePlumber on a private
+    // D-Bus, a null sink "test_headphones" as the sound card, and `dropIns`
+    // in the daemon's pipewire.conf.d where a user's install puts them.
+    struct Desktop {
+        std::vector<std::filesystem::path> dropIns;
+    };
+    static constexpr const char* kDevice = "test_headphones";
+
     // Starts the daemon in `folder` (created, and removed on destruction);
     // Ready() tells whether it came up.
     explicit CPrivatePipeWire(const std::filesystem::path& folder);
+    CPrivatePipeWire(const std::filesystem::path& folder, const Desktop& desktop);
     ~CPrivatePipeWire();
 
     bool Ready() const { return ready_; }
@@ -57,6 +66,11 @@ public:
     // the reason in `why` when any step fails.
     bool FinishRecording(CBackgroundProcess& player, CBackgroundProcess& recorder,
                          const std::filesystem::path& recording, std::string& why);
+    // The node named in the "default" metadata's value for `key`
+    // ("default.audio.sink"), or empty.
+    std::string DefaultNode(const std::string& key);
+    // Whether output port `from` ("node:port") is linked to input port `to`.
+    bool Linked(const std::string& from, const std::string& to);
     // A line per port of the daemon, as pw-link lists them.
     std::string Ports();
 
@@ -65,7 +79,9 @@ private:
 
     std::filesystem::path folder_;
     Environment environment_;
+    std::unique_ptr<CBackgroundProcess> bus_;
     std::unique_ptr<CBackgroundProcess> daemon_;
+    std::unique_ptr<CBackgroundProcess> sessionManager_;
     bool ready_ = false;
 };
 
