@@ -14,19 +14,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvane::test::CPrivatePipeWire;
 using orvane::test::Sound;
+using orvane::test::k51Positions;
 
-constexpr size_t kLeadFrames = 72000;  // 1.5 s
-const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "RR"};
 const std::vector<std::string> k51Ports = {"in_fl", "in_fr", "in_fc", "in_lfe", "in_bl", "in_br"};
-
 
 TEST(JalvHost, PlaysThe51PluginAsTheRenderToolDoesAtTheQuantum)
 {
     CPrivatePipeWire pipewire(fs::temp_directory_path() / ("orvane-jalv-" + std::to_string(getpid())));
     ASSERT_TRUE(pipewire.Ready()) << "no private PipeWire daemon";
     const fs::path folder = pipewire.Folder();
-    // Silence on each side, as in the sink test.
-    const Sound input = orvane::test::PaddedNoise(6, 48000, kLeadFrames);
+    const Sound input = CPrivatePipeWire::PlayableNoise(6);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
 
     auto recorder = pipewire.StartRecorder(folder / "out.wav");

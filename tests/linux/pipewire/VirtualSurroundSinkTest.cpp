@@ -15,13 +15,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orvane::test::CPrivatePipeWire;
 using orvane::test::Sound;
-
-constexpr size_t kLeadFrames = 72000;  // 1.5 s
-const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "RR"};
-const std::vector<std::string> k71Positions = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
-const std::vector<std::string> kStereoPositions = {"FL", "FR"};
-
-
+using orvane::test::k51Positions;
+using orvane::test::k71Positions;
+using orvane::test::kStereoPositions;
 
 struct SinkCase {
     const char* label;
@@ -46,10 +42,7 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
     ASSERT_TRUE(pipewire.Ready()) << "no private PipeWire daemon";
     const fs::path folder = pipewire.Folder();
 
-    // Silence on each side: the player runs from its first link on, before
-    // the links of its other channels exist (one pw-link each, slow on a
-    // loaded machine), and it drops its last partial block.
-    const Sound input = orvane::test::PaddedNoise(fileChannels, 48000, kLeadFrames);
+    const Sound input = CPrivatePipeWire::PlayableNoise(fileChannels);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
 
     auto chain = pipewire.StartConfiguration("orvane-chain", fs::path(ORVANE_PIPEWIRE_CONFS) / c.dropIn);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/linux/support/ChildProcess.h"
+#include "tests/linux/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace orvane::test {
+
+inline const std::vector<std::string> kStereoPositions = {"FL", "FR"};
+inline const std::vector<std::string> k51Positions = {"FL", "FR", "FC", "LFE", "RL", "RR"};
+inline const std::vector<std::string> k71Positions = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
 
 class CPrivatePipeWire {
 public:
@@ -52,6 +57,12 @@ public:
     bool ConfigurePorts(const std::string& node, bool output, const std::vector<std::string>& positions);
     // Waits for `port` ("node:port") to exist, then links it to `target`.
     bool Link(const std::string& port, const std::string& target);
+    // One second of noise to play, with 1.5 s of silence on each side: the
+    // player runs from its first link on, before the links of its other
+    // channels exist (one pw-link each, slow on a loaded machine), and it
+    // drops its last partial block.
+    static Sound PlayableNoise(int channels) { return PaddedNoise(channels, kRate, 72000, kRate); }
+
     // pw-record into a stereo float WAV, its node (kRecorder) given ports
     // input_FL and input_FR; null when its ports do not appear.
     static constexpr const char* kRecorder = "orvane_test_rec";
