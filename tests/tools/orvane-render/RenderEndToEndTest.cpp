@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,8 +85,9 @@ struct RunResult {
 class RenderTest : public ::testing::Test {
 protected:
     RenderTest()
+        // The process id keeps runs of the same test in other builds apart.
         : dir_(fs::temp_directory_path() /
-               ("orvane-render-" +
+               ("orvane-render-" + std::to_string(getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
     {
         fs::remove_all(dir_);
