@@ -64,7 +64,8 @@ CHeadphonePlugin::CHeadphonePlugin(const PluginInfo& plugin, double rate, uint32
 void CHeadphonePlugin::Prepare() noexcept
 {
     // The mixers size some buffers by the longest call they have seen: one
-    // call of the longest run on each path makes run() find them in place.
+    // call of the longest run on the virtualizer alone (the decoder hands it
+    // at most 480 frames) and one in a crossfade make run() find them in place.
     const uint32_t frames = capacity_;
     std::fill_n(input_.get(), static_cast<size_t>(frames) * plugin_.inputChannels, 0.0f);
     UpmixSettingsWord alone{kBuiltInUpmixWord};
@@ -121,11 +122,11 @@ void CHeadphonePlugin::Run(uint32_t frames) noexcept
     const ControlSettings controls = SettingsFromControls(plugin_, values);
     upmixWord_ = controls.upmixSettings;
 
-    // A run without frames carries no audio; handed on, it would read as a
-    // buffer of digital silence and restart the virtualizer mid-stream.
     PipelineSettings settings;
     settings.virtualizerEnabled = controls.virtualizerEnabled;
     settings.upmixSettings = controls.upmixSettings;
+    // A run without frames carries no audio; handed on, it would read as a
+    // buffer of digital silence and restart the virtualizer mid-stream.
     for (uint32_t done = 0; done < frames;) {
         const uint32_t part = std::min(frames - done, capacity_);
         ProcessPart(settings, done, part);

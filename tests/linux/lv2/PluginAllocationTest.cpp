@@ -28,13 +28,18 @@ long AllocationsOfRuns(CPluginHarness& harness, const Sound& input, uint32_t blo
 
 class SteadyRun : public testing::TestWithParam<uint32_t> {};
 
+// Whether the host announces its block length (then the buffers are made
+// for exactly that) or not.
 TEST_P(SteadyRun, AllocatesNothingInAnyPlugin)
 {
     const uint32_t block = GetParam();
     for (const PluginInfo& plugin : Plugins()) {
         const Sound input = orvane::test::PaddedNoise(static_cast<int>(plugin.inputChannels), block * 4, 0);
-        CPluginHarness harness(plugin, 48000);
-        EXPECT_EQ(AllocationsOfRuns(harness, input, block, 12, [](int) {}), 0) << plugin.uri;
+        for (const uint32_t announced : {0u, block}) {
+            CPluginHarness harness(plugin, 48000, announced);
+            EXPECT_EQ(AllocationsOfRuns(harness, input, block, 12, [](int) {}), 0)
+                << plugin.uri << ", announced block " << announced;
+        }
     }
 }
 
@@ -44,7 +49,7 @@ TEST_P(SteadyRun, AllocatesNothingWhenUpmixControlsChange)
 {
     const uint32_t block = GetParam();
     const Sound input = orvane::test::PaddedNoise(6, block * 4, 0);
-    CPluginHarness harness(Plugins()[1], 48000);
+    CPluginHarness harness(Plugins()[1], 48000, block);
     const auto change = [&](int i) {
         harness.Control(kUpmixMode) = static_cast<float>(i % 4);
         harness.Control(kDimension) = static_cast<float>(i % 15 - 7);
