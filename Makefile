@@ -15,7 +15,7 @@ WINE64  := /usr/lib/wine/wine64
 # Runs a program of the win64 build under Wine in that build's own prefix.
 in-wine64 = cmake/run-under-wine.sh $(WINE64) $(CURDIR)/$(BUILD)/win64/wineprefix
 
-.PHONY: test demo deps bench bench-win64 $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
+.PHONY: test demo deps bench bench-win64 install $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
 
 deps:
 	@bash scripts/install-deps
@@ -58,3 +58,23 @@ demo: build-native
 	else \
 	  echo "Wine is not installed, so the demo was not rendered through OrvaneAPO.dll."; \
 	fi
+
+# The Linux plugin, the PipeWire sinks and their switch. Without PREFIX, for
+# the user alone: the bundle to ~/.lv2 (where every LV2 host looks), the sinks
+# to ~/.config/pipewire/pipewire.conf.d, the switch to ~/.local/bin. With
+# PREFIX (say /usr/local): $(PREFIX)/lib/lv2, $(PREFIX)/share/pipewire/
+# pipewire.conf.d and $(PREFIX)/bin; LV2DIR and PIPEWIREDIR name other folders
+# (a system-wide PipeWire reads /etc/pipewire/pipewire.conf.d).
+ifdef PREFIX
+LV2DIR      ?= $(PREFIX)/lib/lv2
+PIPEWIREDIR ?= $(PREFIX)/share/pipewire/pipewire.conf.d
+else
+PREFIX      := $(HOME)/.local
+LV2DIR      ?= $(HOME)/.lv2
+PIPEWIREDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
+endif
+
+install: build-native
+	cmake -DORVANE_LV2_DIR=$(LV2DIR) -DORVANE_PIPEWIRE_DIR=$(PIPEWIREDIR) $(BUILD)/native
+	cmake --install $(BUILD)/native --prefix $(PREFIX)
+	@echo "Installed. Restart PipeWire to get the sinks: systemctl --user restart pipewire"

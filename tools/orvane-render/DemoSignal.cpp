@@ -18,6 +18,8 @@ public:
     uint32_t ChannelMask() const override { return mask_; }
     uint32_t Rate() const override { return kDemoRate; }
     uint64_t Frames() const override { return samples_.size() / channels_; }
+    bool LengthKnown() const override { return true; }
+    std::string ReadError() const override { return {}; }
     uint32_t Read(float* samples, uint32_t frames) override
     {
         const uint64_t left = Frames() - position_;

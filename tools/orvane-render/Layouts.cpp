@@ -1,9 +1,9 @@
 #include "tools/orvane-render/Layouts.h"
 
 #include "APO/effect/ChannelMask.h"
+#include "tools/orvane-render/StrictNumber.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -32,10 +32,9 @@ std::optional<uint32_t> ParseLayout(const std::string& text)
         if (text == layout.name)
             return layout.mask;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        char* end = nullptr;
-        const unsigned long mask = std::strtoul(text.c_str() + 2, &end, 16);
-        if (*end == '\0' && mask <= 0xFFFFFFFFul && IsChannelMaskSupported(static_cast<uint32_t>(mask)))
-            return static_cast<uint32_t>(mask);
+        const auto mask = ParseDecimalOrHex(text, 0xFFFFFFFFu);
+        if (mask && IsChannelMaskSupported(static_cast<uint32_t>(*mask)))
+            return static_cast<uint32_t>(*mask);
     }
     return std::nullopt;
 }

@@ -54,8 +54,8 @@ CRenderer::CRenderer(const RenderOptions& options)
 
 CRenderer::~CRenderer() { delete state_; }
 
-bool CRenderer::Render(IFrameSource& source, uint32_t channelMask, CSoundFileSink& sink,
-                       const RenderProgress& progress, std::string& error)
+bool CRenderer::Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
+                       CSoundFileSink& sink, const RenderProgress& progress, std::string& error)
 {
     const uint32_t channels = source.Channels();
     const uint32_t rate = source.Rate();
@@ -109,5 +109,12 @@ bool CRenderer::Render(IFrameSource& source, uint32_t channelMask, CSoundFileSin
             progress(framesRendered_);
     }
     secondsRendered_ += static_cast<double>(sourceFrames) / rate;
+    const std::string why = source.ReadError();
+    if (!why.empty() || (source.LengthKnown() && sourceFrames < source.Frames())) {
+        error = "cannot read " + sourceName + ": it stopped after " + std::to_string(sourceFrames) +
+                " of its " + std::to_string(source.Frames()) + " frames" +
+                (why.empty() ? "" : " (" + why + ")");
+        return false;
+    }
     return true;
 }

@@ -20,9 +20,11 @@ public:
 
     // Renders all of `source` (whose layout is `channelMask`) into `sink`,
     // continuing the switch, its toggles and the mixers' state from any
-    // source rendered before. False with `error` on a failed write.
-    bool Render(IFrameSource& source, uint32_t channelMask, CSoundFileSink& sink,
-                const RenderProgress& progress, std::string& error);
+    // source rendered before. False with `error` on a failed write, or when
+    // `source` (called `sourceName` in messages) fails or ends before the
+    // length it declares.
+    bool Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
+                CSoundFileSink& sink, const RenderProgress& progress, std::string& error);
 
     uint64_t FramesRendered() const { return framesRendered_; }
 

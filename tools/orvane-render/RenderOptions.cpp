@@ -2,9 +2,9 @@
 
 #include "common/settings/SettingsWords.h"
 #include "tools/orvane-render/Layouts.h"
+#include "tools/orvane-render/StrictNumber.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -17,12 +17,21 @@ constexpr uint32_t kNamedUpmixBase = 0x37390041;
 
 bool ParseInteger(const std::string& text, long min, long max, long& value)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && value >= min && value <= max;
+    const auto parsed = ParseSignedDecimal(text, min, max);
+    if (parsed)
+        value = static_cast<long>(*parsed);
+    return parsed.has_value();
+}
+
+std::optional<OutputBits> ParseBits(const std::string& text)
+{
+    if (text == "16")
+        return OutputBits::kInt16;
+    if (text == "24")
+        return OutputBits::kInt24;
+    if (text == "32f")
+        return OutputBits::kFloat32;
+    return std::nullopt;
 }
 
 bool ParseSeconds(const std::string& list, std::vector<double>& seconds)
@@ -148,13 +157,18 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         } else if (arg == "--upmix-word") {
             if (!value(v))
                 return false;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long word = std::strtoull(v.c_str(), &end, 0);
-            if (v.empty() || *end != '\0' || errno != 0 || word > 0xFFFFFFFFull || v[0] == '-')
-                return bad(v, "a 32-bit number such as 0x37390041");
+            const auto word = ParseDecimalOrHex(v, 0xFFFFFFFFu);
+            if (!word)
+                return bad(v, "a 32-bit number, decimal or 0x-hex, such as 0x37390041");
             rawWord = true;
-            options.upmixWord = static_cast<uint32_t>(word);
+            options.upmixWord = static_cast<uint32_t>(*word);
+        } else if (arg == "--bits") {
+            if (!value(v))
+                return false;
+            const auto bits = ParseBits(v);
+            if (!bits)
+                return bad(v, "16, 24 or 32f");
+            options.bits = *bits;
         } else if (arg == "--upmix-only") {
             options.upmixOnly = true;
         } else if (arg == "--period") {
@@ -190,6 +204,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
     if (anyNamed)
         options.upmixWord = named.value;
+    if (options.upmixOnly && UpmixSettingsWord{options.upmixWord}.UpmixDisabled()) {
+        error = "--upmix-only writes what the upmix decoder decodes; it cannot be switched off";
+        return false;
+    }
     if (demo) {
         if (positional.size() > 1) {
             error = "--demo takes only OUT";
@@ -246,14 +264,18 @@ std::string RenderUsage()
            "       orvane-render [OPTIONS] [--demo [OUT]]\n"
            "\n"
            "Renders IN to headphone audio the way the Halvik headset's effect does, one\n"
-           "engine period at a time, and writes OUT as a two-channel 32-bit float WAV of\n"
-           "exactly as many frames as IN. With no files (or --demo) it renders a built-in\n"
-           "demo to OUT, by default orvane-demo.wav: a signal that visits every loudspeaker\n"
-           "of 7.1 in turn, then a stereo passage widened by the upmix decoder.\n"
+           "engine period at a time, and writes OUT with exactly as many frames as IN.\n"
+           "With no files (or --demo) it renders a built-in demo to OUT, by default\n"
+           "orvane-demo.wav: a signal that visits every loudspeaker of 7.1 in turn, then a\n"
+           "stereo passage widened by the upmix decoder.\n"
            "\n"
-           "IN is any file libsndfile reads (WAV, WAVE_FORMAT_EXTENSIBLE, FLAC, ...). Its\n"
-           "speaker layout comes from the file's channel mask; without one, 1 channel is\n"
-           "mono, 2 stereo, 6 5.1, 8 7.1 (see --layout).\n"
+           "IN is any file libsndfile reads (WAV, WAVE_FORMAT_EXTENSIBLE, FLAC, ...), or -\n"
+           "for standard input. Its speaker layout comes from the file's channel mask;\n"
+           "without one, 1 channel is mono, 2 stereo, 6 5.1, 8 7.1 (see --layout).\n"
+           "OUT's extension picks its format (.wav, .flac, .ogg, .opus, .mp3, .aiff, .caf,\n"
+           ".w64, ...; none: WAV); - writes a WAV stream to standard output, so that\n"
+           "  ffmpeg -i film.mkv -f wav - | orvane-render - film-headphones.flac\n"
+           "works as a pipeline.\n"
            "\n"
            "Options:\n"
            "  --switch on|off         virtualizer switch at the start (default on; off plays\n"
@@ -270,6 +292,9 @@ std::string RenderUsage()
            "  --panorama, --inverted-matrix, --shelf, --no-autobalance, --polarity\n"
            "                          decoder switches (which act depends on the mode)\n"
            "  --upmix-word 0xWORD     the raw upmix settings word instead of the above\n"
+           "  --bits 16|24|32f        sample format of OUT (default: 32-bit float, 24 bits\n"
+           "                          for FLAC); integers are clipped at full scale, and 16\n"
+           "                          bits dithered\n"
            "  --upmix-only            write the decoder's eight channels (7.1, FL FR FC LFE\n"
            "                          BL BR SL SR) instead of headphone audio\n"
            "  --period FRAMES         frames per engine period (default 10 ms of IN)\n"

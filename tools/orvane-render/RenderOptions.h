@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+// Sample format of OUT; kDefault: what suits OUT's file format.
+enum class OutputBits { kDefault, kInt16, kInt24, kFloat32 };
+
 struct RenderOptions {
     std::string input;   // empty: the built-in demo
-    std::string output = "orvane-demo.wav";
+    std::string output = "orvane-demo.wav";  // "-": a WAV stream on standard output
+    OutputBits bits = OutputBits::kDefault;
     std::optional<uint32_t> layout;  // channel mask forced by --layout
     bool switchOn = true;
     std::vector<double> toggleAt;  // seconds, ascending

@@ -3,8 +3,8 @@
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -26,20 +26,36 @@ int ChannelPosition(uint32_t bit)
     }
 }
 
+int IntegerBits(SampleCoding coding)
+{
+    return coding == SampleCoding::kInt16 ? 16 : coding == SampleCoding::kInt24 ? 24 : 0;
+}
+
 }  // namespace
 
 CSoundFileSink::~CSoundFileSink() { Discard(); }
 
-bool CSoundFileSink::Open(const std::string& path, uint32_t channels, uint32_t channelMask,
-                          uint32_t rate, std::string& error)
+bool CSoundFileSink::Open(const std::string& path, const OutputEncoding& encoding,
+                          uint32_t channels, uint32_t channelMask, uint32_t rate,
+                          std::optional<uint64_t> frames, std::string& error)
 {
+    encoding_ = encoding;
     path_ = path;
-    temporary_ = path + ".partial-" + std::to_string(getpid());
     channels_ = channels;
+    if (const int bits = IntegerBits(encoding.coding))
+        quantizer_ = std::make_unique<CSampleQuantizer>(bits);
+    if (encoding.standardOutput)
+        return stream_.Open(STDOUT_FILENO, channels, channelMask, rate, encoding.coding, frames,
+                            error);
+
+    temporary_ = path + ".partial-" + std::to_string(getpid());
     SF_INFO info{};
     info.channels = static_cast<int>(channels);
     info.samplerate = static_cast<int>(rate);
-    info.format = (channelMask ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    info.format = encoding.sndfileFormat;
+    // WAV names its speakers only in its extensible form.
+    if (channelMask && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+        info.format = SF_FORMAT_WAVEX | (info.format & SF_FORMAT_SUBMASK);
     file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
     if (!file_) {
         error = "cannot write " + path + ": " + sf_strerror(nullptr);
@@ -58,15 +74,53 @@ bool CSoundFileSink::Open(const std::string& path, uint32_t channels, uint32_t c
 
 bool CSoundFileSink::Write(const float* samples, uint32_t frames, std::string& error)
 {
-    if (sf_writef_float(file_, samples, frames) != frames) {
+    const size_t count = static_cast<size_t>(frames) * channels_;
+    if (quantizer_) {
+        integers_.resize(count);
+        quantizer_->Quantize(samples, count, integers_.data());
+    }
+    framesWritten_ += frames;
+    if (encoding_.standardOutput)
+        return WriteStream(samples, count, error);
+
+    sf_count_t written = 0;
+    if (quantizer_) {
+        // libsndfile takes integers at full 32-bit scale and keeps their top bits.
+        const int shift = 32 - IntegerBits(encoding_.coding);
+        for (int32_t& sample : integers_)
+            sample = static_cast<int32_t>(static_cast<uint32_t>(sample) << shift);
+        written = sf_writef_int(file_, integers_.data(), frames);
+    } else {
+        written = sf_writef_float(file_, samples, frames);
+    }
+    if (written != frames) {
         error = "cannot write " + path_ + ": " + sf_strerror(file_);
         return false;
     }
     return true;
 }
 
+bool CSoundFileSink::WriteStream(const float* samples, size_t count, std::string& error)
+{
+    const uint32_t width = stream_.BytesPerSample();
+    bytes_.resize(count * width);
+    unsigned char* out = bytes_.data();
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        if (quantizer_)
+            bits = static_cast<uint32_t>(integers_[i]);
+        else
+            std::memcpy(&bits, &samples[i], sizeof bits);
+        for (uint32_t b = 0; b < width; ++b)
+            *out++ = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    return stream_.Write(bytes_.data(), bytes_.size(), error);
+}
+
 bool CSoundFileSink::Commit(std::string& error)
 {
+    if (encoding_.standardOutput)
+        return stream_.Finish(framesWritten_, error);
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) {

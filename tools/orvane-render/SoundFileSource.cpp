@@ -39,10 +39,17 @@ public:
     uint32_t ChannelMask() const override { return mask_; }
     uint32_t Rate() const override { return static_cast<uint32_t>(info_.samplerate); }
     uint64_t Frames() const override { return static_cast<uint64_t>(info_.frames); }
+    // A pipe's header cannot be checked against its length: streaming
+    // writers declare sizes they do not know.
+    bool LengthKnown() const override { return info_.seekable != 0; }
     uint32_t Read(float* samples, uint32_t frames) override
     {
         const sf_count_t got = sf_readf_float(file_, samples, frames);
         return got > 0 ? static_cast<uint32_t>(got) : 0;
+    }
+    std::string ReadError() const override
+    {
+        return sf_error(file_) != SF_ERR_NO_ERROR ? sf_strerror(file_) : "";
     }
 
 private:

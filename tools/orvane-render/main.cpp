@@ -8,9 +8,13 @@
 #include "common/log/LoggerHost.h"
 #include "tools/orvane-render/DemoSignal.h"
 #include "tools/orvane-render/Layouts.h"
+#include "tools/orvane-render/OutputEncoding.h"
 #include "tools/orvane-render/Render.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +27,25 @@ constexpr uint32_t kMinRate = 10;
 constexpr uint32_t kMaxRate = 384000;
 // Files shorter than this render too quickly for a progress bar to help.
 constexpr double kProgressSeconds = 30.0;
+
+bool CanAppendTo(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+std::string EncodingName(const OutputEncoding& encoding)
+{
+    switch (encoding.coding) {
+    case SampleCoding::kInt16: return encoding.formatName + " 16-bit";
+    case SampleCoding::kInt24: return encoding.formatName + " 24-bit";
+    case SampleCoding::kFloat32: return encoding.formatName + " 32-bit float";
+    default: return encoding.formatName;
+    }
+}
 
 int Fail(const std::string& message)
 {
@@ -122,8 +145,15 @@ int main(int argc, char** argv)
 
     LogSetLevel(options.logLevel);
     LogSetOutput(options.logFile.empty() ? LOG_TO_DEBUGGER : LOG_TO_FILE);
-    if (!options.logFile.empty() && !LogSetFilePath(options.logFile.c_str()))
-        return Fail("cannot use log file " + options.logFile);
+    if (!options.logFile.empty()) {
+        // The logger drops a line it cannot write, as the effect must; a user
+        // who asked for a log is told now instead of finding none.
+        if (!CanAppendTo(options.logFile))
+            return Fail("cannot write the log file " + options.logFile + ": " +
+                        std::strerror(errno));
+        if (!LogSetFilePath(options.logFile.c_str()))
+            return Fail("cannot use log file " + options.logFile);
+    }
 
     const bool demo = options.input.empty();
     std::vector<std::unique_ptr<IFrameSource>> sources;
@@ -138,27 +168,37 @@ int main(int argc, char** argv)
             return Fail(error);
     }
 
+    const std::string sourceName =
+        demo ? "the demo" : options.input == "-" ? "standard input" : options.input;
     std::vector<uint32_t> masks;
     uint64_t totalFrames = 0;
     for (const auto& source : sources) {
         uint32_t mask = 0;
-        if (!SettleLayout(*source, options, demo ? "the demo" : options.input, mask, error))
+        if (!SettleLayout(*source, options, sourceName, mask, error))
             return Fail(error);
         masks.push_back(mask);
         totalFrames += source->Frames();
     }
 
     const uint32_t rate = sources.front()->Rate();
+    const uint32_t outputChannels = RenderOutputChannels(options);
+    OutputEncoding encoding;
+    if (!ChooseOutputEncoding(options.output, options.bits, outputChannels, rate, encoding, error))
+        return Fail(error);
+    std::optional<uint64_t> declaredFrames = totalFrames;
+    for (const auto& source : sources)
+        if (!source->LengthKnown())
+            declaredFrames.reset();
     CSoundFileSink sink;
-    if (!sink.Open(options.output, RenderOutputChannels(options), RenderOutputMask(options), rate,
-                   error))
+    if (!sink.Open(options.output, encoding, outputChannels, RenderOutputMask(options), rate,
+                   declaredFrames, error))
         return Fail(error);
 
     CRenderer renderer(options);
     CProgressBar bar(totalFrames, rate);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < sources.size(); ++i) {
-        if (!renderer.Render(*sources[i], masks[i], sink,
+        if (!renderer.Render(*sources[i], sourceName, masks[i], sink,
                              [&](uint64_t done) { bar.Update(done); }, error)) {
             bar.Finish();
             return Fail(error);
@@ -174,9 +214,16 @@ int main(int argc, char** argv)
     std::string layouts;
     for (uint32_t mask : masks)
         layouts += (layouts.empty() ? "" : " then ") + LayoutName(mask);
-    std::fprintf(stderr, "orvane-render: %llu frames of %s at %u Hz -> %s (%.1fx real time)\n",
+    const std::string target = encoding.standardOutput ? "standard output" : options.output;
+    std::string clipped;
+    if (sink.ClippedSamples() > 0)
+        clipped = "; " + std::to_string(sink.ClippedSamples()) +
+                  " samples clipped at full scale (render at a lower level, or with --bits 32f "
+                  "where the format allows)";
+    std::fprintf(stderr, "orvane-render: %llu frames of %s at %u Hz -> %s, %s (%.1fx real time)%s\n",
                  static_cast<unsigned long long>(renderer.FramesRendered()), layouts.c_str(), rate,
-                 options.output.c_str(), elapsed > 0 ? seconds / elapsed : 0.0);
+                 target.c_str(), EncodingName(encoding).c_str(),
+                 elapsed > 0 ? seconds / elapsed : 0.0, clipped.c_str());
     if (!VirtualizerListsRate(rate) && !options.upmixOnly)
         std::fprintf(stderr,
                      "orvane-render: note: the virtualizer has no configuration for %u Hz and "

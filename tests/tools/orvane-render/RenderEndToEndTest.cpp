@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,8 +85,9 @@ struct RunResult {
 class RenderTest : public ::testing::Test {
 protected:
     RenderTest()
+        // The process id keeps runs of the same test in other builds apart.
         : dir_(fs::temp_directory_path() /
-               ("orvane-render-" +
+               ("orvane-render-" + std::to_string(getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
     {
         fs::remove_all(dir_);
@@ -93,12 +96,16 @@ protected:
     ~RenderTest() override { fs::remove_all(dir_); }
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
+    static std::string Tool() { return "'" ORVANE_RENDER "'"; }
 
     // Runs the binary in the test's folder with `args`.
-    RunResult Render(const std::string& args) const
+    RunResult Render(const std::string& args) const { return Shell(Tool() + " " + args); }
+
+    // Runs a shell command line in the test's folder; what it writes to
+    // standard error is in the result.
+    RunResult Shell(const std::string& line) const
     {
-        const std::string command =
-            "cd '" + dir_.string() + "' && '" ORVANE_RENDER "' " + args + " 2>&1";
+        const std::string command = "cd '" + dir_.string() + "' && { " + line + "; } 2>&1";
         RunResult run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -247,6 +254,19 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
     WriteSound(Path("stereo.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteSound(Path("nine.wav"), Noise(9, 480), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteSound(Path("empty.wav"), Noise(2, 0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // FLAC files whose header promises more than their frames give: one with
+    // its frames overwritten (the decoder loses sync), one cut in half.
+    WriteSound(Path("garbled.flac"), Noise(2, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteSound(Path("cut.flac"), Noise(2, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    {
+        const auto size = fs::file_size(Path("garbled.flac"));
+        FILE* file = fopen(Path("garbled.flac").c_str(), "r+b");
+        fseek(file, 200, SEEK_SET);
+        for (auto i = 200u; i < size; ++i)
+            fputc(static_cast<int>(i * 37u & 0xFFu), file);
+        fclose(file);
+        fs::resize_file(Path("cut.flac"), fs::file_size(Path("cut.flac")) / 2);
+    }
     {
         FILE* text = fopen(Path("text.wav").c_str(), "w");
         fputs("not a sound file\n", text);
@@ -276,6 +296,16 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
         {"--upmix-word 0x1 --panorama stereo.wav out.wav", "cannot be combined"},
         {"--upmix-only --layout 3.0 nine.wav out.wav", "has 9 channels but layout 3.0"},
         {"stereo.wav", "missing OUT"},
+        {"garbled.flac out.wav", "cannot read garbled.flac: it stopped after 0 of its 4800 frames"},
+        {"cut.flac out.wav", "cannot read cut.flac: it stopped after"},
+        {"--log-file missing/render.log stereo.wav out.wav", "cannot write the log file"},
+        {"--upmix-only --upmix off stereo.wav out.wav", "cannot be switched off"},
+        {"--layout 0x0x3 stereo.wav out.wav", "bad value '0x0x3' for --layout"},
+        {"--upmix-word 0x stereo.wav out.wav", "bad value '0x' for --upmix-word"},
+        {"--bits 12 stereo.wav out.wav", "bad value '12' for --bits"},
+        {"--bits 32f stereo.wav out.flac", "FLAC cannot hold 32-bit float samples"},
+        {"--bits 16 stereo.wav out.ogg", "--bits does not apply to OGG"},
+        {"stereo.wav out.xyz", "cannot tell a sound file format from the name out.xyz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -284,6 +314,139 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(Files(), inputs);
     }
+}
+
+// The header of a WAV stream whose writer did not know its length, as
+// streaming tools write it on a pipe: RIFF and data sizes all ones.
+void MarkAsStream(const fs::path& path)
+{
+    FILE* file = fopen(path.c_str(), "r+b");
+    std::vector<char> head(4096);
+    const size_t got = fread(head.data(), 1, head.size(), file);
+    const std::string text(head.data(), got);
+    const unsigned char ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    fseek(file, 4, SEEK_SET);
+    fwrite(ones, 1, 4, file);
+    fseek(file, static_cast<long>(text.find("data") + 4), SEEK_SET);
+    fwrite(ones, 1, 4, file);
+    fclose(file);
+}
+
+TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
+{
+    WriteSound(Path("in.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteSound(Path("stream.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    MarkAsStream(Path("stream.wav"));
+    ASSERT_EQ(Render("in.wav file.wav").status, 0);
+    const Sound reference = ReadSound(Path("file.wav"));
+
+    struct Case {
+        const char* line;  // RENDER stands for the tool
+        const char* output;
+    };
+    const Case cases[] = {
+        {"RENDER in.wav - | cat > piped.wav", "piped.wav"},
+        {"RENDER in.wav - > redirected.wav", "redirected.wav"},
+        {"cat in.wav | RENDER - fromstdin.wav", "fromstdin.wav"},
+        // What a decoder writing to a pipe gives: a length it did not know.
+        {"cat stream.wav | RENDER - unknown.wav", "unknown.wav"},
+        {"cat stream.wav | RENDER - - | cat > both.wav", "both.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string line = c.line;
+        for (size_t at; (at = line.find("RENDER")) != std::string::npos;)
+            line.replace(at, 6, Tool());
+        const RunResult run = Shell(line);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Sound output = ReadSound(Path(c.output));
+        EXPECT_EQ(output.channels, 2);
+        EXPECT_EQ(output.Frames(), reference.Frames());
+        EXPECT_EQ(output.samples, reference.samples);
+    }
+    // A stream redirected to a file is corrected to its real length.
+    const auto size = fs::file_size(Path("redirected.wav"));
+    FILE* file = fopen(Path("redirected.wav").c_str(), "rb");
+    unsigned char riff[8];
+    ASSERT_EQ(fread(riff, 1, 8, file), 8u);
+    fclose(file);
+    EXPECT_EQ(riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint64_t>(riff[7]) << 24,
+              size - 8);
+}
+
+TEST_F(RenderTest, OutputFormatFollowsTheExtensionAndBits)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(Render("in.wav float.wav").status, 0);
+    const Sound reference = ReadSound(Path("float.wav"));
+
+    struct Case {
+        const char* args;
+        const char* output;
+        int format;
+        double tolerance;  // of a sample against the float rendering
+    };
+    const double step16 = 1.0 / 32768, step24 = 1.0 / 8388608;
+    const Case cases[] = {
+        {"in.wav out.flac", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, step24},
+        {"--bits 16 in.wav out.flac", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.5 * step16},
+        {"--bits 24 in.wav out.wav", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, step24},
+        {"--bits 16 in.wav out.wav", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.5 * step16},
+        {"in.wav out.aiff", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0},
+        {"in.wav out", "out", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0},
+        {"in.wav out.ogg", "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, -1.0},
+        {"--bits 16 in.wav - > stream16.wav", "stream16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         1.5 * step16},
+        {"--bits 24 in.wav - > stream24.wav", "stream24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         step24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = Render(c.args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Sound output = ReadSound(Path(c.output));
+        EXPECT_EQ(output.format, c.format);
+        ASSERT_EQ(output.Frames(), reference.Frames());
+        if (c.tolerance < 0)
+            continue;  // lossy: only the format and length are the tool's
+        double worst = 0.0;
+        for (size_t i = 0; i < output.samples.size(); ++i)
+            worst = std::max(worst, std::fabs(double{output.samples[i]} - reference.samples[i]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST_F(RenderTest, IntegerOutputClipsAtFullScaleAndTheSummarySaysSo)
+{
+    // The stereo downmix passes samples through unchanged, so what the file
+    // holds is the conversion alone.
+    Sound input;
+    input.channels = 2;
+    input.rate = 48000;
+    for (int i = 0; i < 4800; ++i)
+        input.samples.insert(input.samples.end(), {1.5f, -3.0f});
+    input.samples[0] = 0.5f;
+    WriteSound(Path("loud.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    RunResult run = Render("--switch off --bits 24 loud.wav out.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("9599 samples clipped"), std::string::npos) << run.output;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<int> samples(9600);
+    ASSERT_EQ(sf_read_int(file, samples.data(), 9600), 9600);
+    sf_close(file);
+    // libsndfile gives 24-bit samples at 32-bit scale: the top of the range
+    // is 0x7FFFFF00.
+    EXPECT_EQ(samples[0], 0x400000 << 8);
+    EXPECT_EQ(samples[1], INT32_MIN);
+    EXPECT_EQ(samples[2], 0x7FFFFF00);
+
+    run = Render("--switch off loud.wav float.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("clipped"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadSound(Path("float.wav")).samples, input.samples);
 }
 
 TEST_F(RenderTest, RateTheEnginesDoNotListStillRendersAndTheSummarySaysSo)

@@ -1,0 +1,80 @@
+// The three plugins of the bundle and their ports: one table that the plugin
+// indexes its ports by and that the bundle's Turtle description is written
+// from, so the two cannot disagree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace orvane::lv2 {
+
+enum class PortKind { AudioIn, AudioOut, ControlIn, ControlOut };
+
+enum PortProperty : uint32_t {
+    kToggled = 1u << 0,
+    kInteger = 1u << 1,
+    kEnumeration = 1u << 2,
+};
+
+struct ScalePoint {
+    float value;
+    const char* label;
+};
+
+struct PortInfo {
+    const char* symbol;
+    const char* name;
+    PortKind kind;
+    const char* designation;  // a port-groups channel or lv2:latency; null for none
+    float minimum;
+    float defaultValue;
+    float maximum;
+    uint32_t properties;  // PortProperty bits
+    const char* unit;     // units: name, null for none
+    std::span<const ScalePoint> scalePoints;
+    const char* comment;
+};
+
+// The controls, in port order after the audio ports. The 7.1 plugin has only
+// the first two: the upmix decoder never runs on 7.1 input.
+enum Control : uint32_t {
+    kVirtualizerSwitch,
+    kLatency,
+    kUpmixMode,
+    kDimension,
+    kCenterWidth,
+    kPanorama,
+    kInvertedMatrix,
+    kSurroundShelf,
+    kAutobalance,
+    kControlCount,
+};
+inline constexpr uint32_t kSwitchOnlyControls = kLatency + 1;
+
+// Values of the upmix mode port.
+enum UpmixMode : uint32_t { kUpmixOff, kUpmixMovie, kUpmixMusic, kUpmixCustom };
+
+struct PluginInfo {
+    const char* uri;
+    const char* name;
+    uint32_t channelMask;  // of the input, in the effect's speaker bits
+    uint32_t inputChannels;
+    uint32_t controlCount;  // kControlCount or kSwitchOnlyControls
+
+    uint32_t OutputPort(uint32_t channel) const { return inputChannels + channel; }
+    uint32_t ControlPort(Control control) const { return inputChannels + kOutputChannels + control; }
+    uint32_t PortCount() const { return inputChannels + kOutputChannels + controlCount; }
+
+    static constexpr uint32_t kOutputChannels = 2;
+};
+
+inline constexpr size_t kPluginCount = 3;
+
+std::span<const PluginInfo> Plugins();
+const PluginInfo* FindPlugin(const char* uri);
+
+// The description of port `index` of `plugin` (index < PortCount()).
+PortInfo DescribePort(const PluginInfo& plugin, uint32_t index);
+
+}  // namespace orvane::lv2
