@@ -156,8 +156,7 @@ public:
             }
             sourceFrames += count;
         }
-        const auto* reader = dynamic_cast<const CWavReader*>(&frames);
-        if (reader && reader->Failed()) {
+        if (!frames.ReadError().empty()) {
             error = "cannot read " + options_.input + " after frame " + std::to_string(sourceFrames);
             return false;
         }

@@ -22,10 +22,12 @@ public:
     uint32_t ChannelMask() const override { return channelMask_; }  // 0: none named
     uint32_t Rate() const override { return rate_; }
     uint64_t Frames() const override { return frames_; }
+    // Sizes past the end of the file were already cut to what it holds.
+    bool LengthKnown() const override { return true; }
     // Fewer frames than asked only at the end of the data, or when the file
-    // cannot be read any more (Failed()).
+    // cannot be read any more (ReadError()).
     uint32_t Read(float* samples, uint32_t frames) override;
-    bool Failed() const { return failed_; }
+    std::string ReadError() const override { return failed_ ? "the file could not be read" : ""; }
 
 private:
     enum class Encoding { kUnsigned8, kSigned16, kSigned24, kSigned32, kFloat32, kFloat64 };

@@ -171,7 +171,7 @@ TEST_F(WavReaderTest, EveryEncodingReadsAsTheFloatsOfItsFullScale)
             EXPECT_EQ(samples[i], c.expected[i]) << i;
         EXPECT_EQ(samples[c.expected.size()], 99.0f) << "wrote past the frames it read";
         EXPECT_EQ(reader.Read(samples.data(), 1000), 0u);
-        EXPECT_FALSE(reader.Failed());
+        EXPECT_EQ(reader.ReadError(), "");
     }
 }
 
@@ -205,7 +205,7 @@ TEST_F(WavReaderTest, ADataSizePastTheEndOfTheFileMeansTheFramesTheFileHolds)
     EXPECT_EQ(reader.Frames(), 2u);
     float samples[6] = {};
     EXPECT_EQ(reader.Read(samples, 3), 2u);
-    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(reader.ReadError(), "");
 }
 
 TEST_F(WavReaderTest, WhatItCannotPlayGetsAMessageNamingTheFile)
