@@ -296,6 +296,15 @@ namespace {
 // A 20 ms period at 192 kHz of the engine's widest layout.
 constexpr uint32_t kReservedEngineFloats = 3840 * 7;
 
+bool AllZero(const float* samples, uint64_t count)
+{
+    // Either zero: a reset engine renders both as silence.
+    for (uint64_t i = 0; i < count; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 CVirtualizerMixer::CVirtualizerMixer()
@@ -337,8 +346,9 @@ void CVirtualizerMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format)
 {
     inputChannels_ = format.dwSamplesPerFrame;
     channelMask_ = format.dwChannelMask;
+    configuration_ = EngineConfiguration(format.fFramesPerSecond);
     if (engineState_ != nullptr)
-        hb_set(engineState_, HB_PARAM_CONFIG, EngineConfiguration(format.fFramesPerSecond));
+        hb_set(engineState_, HB_PARAM_CONFIG, configuration_);
 }
 
 void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const float* input,
@@ -349,22 +359,16 @@ void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const fl
     // The reverberation of a stream that falls silent decays towards the
     // subnormal range, where every operation on it would cost many times more.
     const CFlushDenormals flushDenormals;
-    if (!engineReady_) {
-        hb_init(engineState_, engineBuffer_);
-        engineReady_ = true;
-    }
     if (channels == 8)
         channelMask_ = 0xFF;
-
     const uint32_t engineChannels = VirtualizerEngineChannels(channels, channelMask_);
-    hb_set(engineState_, HB_PARAM_CHANNELS,
-           engineChannels > INT_MAX ? INT_MAX : static_cast<int>(engineChannels));
 
     const uint64_t bytes = uint64_t{frameCount} * engineChannels * sizeof(float);
     // The engine counts frames in an int and the size is kept in 32 bits: a
     // call beyond either cannot be rendered and fails like an allocation.
     const bool renderable = bytes <= UINT32_MAX && frameCount <= INT_MAX;
     // The rearrangement writes every float the engine reads, zeros included.
+    // Room is made at a longer period's first call, silent or not.
     if (!renderable || engineInput_ == nullptr || engineInputSize_ < bytes) {
         delete[] engineInput_;
         engineInput_ = nullptr;
@@ -377,6 +381,27 @@ void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const fl
         }
         engineInputSize_ = static_cast<uint32_t>(bytes);
     }
+
+    if (!engineReady_) {
+        // A reset engine handed exact zeros renders exact zeros and stays as
+        // it is, so a paused stream costs a scan instead of a clear of the
+        // reverberation lines and a rendering of nothing, period after period.
+        if (AllZero(input, uint64_t{frameCount} * channels)) {
+            std::memset(output, 0, uint64_t{frameCount} * GetOutputChannels() * sizeof(float));
+            chain_.Forward(GetOutputChannels(), frameCount, output, output);
+            zerosSinceReset_ = true;
+            return;
+        }
+        hb_init(engineState_, engineBuffer_);
+        engineReady_ = true;
+        // Rendered, those zeros would have left the fresh engine to take up the
+        // configuration asked for since, as it does now.
+        if (zerosSinceReset_)
+            hb_set(engineState_, HB_PARAM_CONFIG, configuration_);
+        zerosSinceReset_ = false;
+    }
+    hb_set(engineState_, HB_PARAM_CHANNELS,
+           engineChannels > INT_MAX ? INT_MAX : static_cast<int>(engineChannels));
 
     VirtualizerRearrange(channelMask_, input, channels, engineInput_, engineChannels, frameCount);
     hb_process(engineState_, engineInput_, output, static_cast<int>(frameCount));

@@ -35,7 +35,11 @@ public:
     void Setup(const UNCOMPRESSEDAUDIOFORMAT& format);
 
     // Real-time. The next Process starts the engine afresh.
-    void Reset() { engineReady_ = false; }
+    void Reset()
+    {
+        engineReady_ = false;
+        zerosSinceReset_ = false;
+    }
 
 private:
     hb_state* engineState_ = nullptr;
@@ -44,8 +48,10 @@ private:
     uint32_t engineInputSize_ = 0;  // bytes
     uint32_t inputChannels_ = 0;
     uint32_t channelMask_ = 0;
+    int configuration_ = 0;  // what the last Setup asked of the engine
     CChainLink chain_;
     bool engineReady_ = false;
+    bool zerosSinceReset_ = false;  // zeros passed over since the engine was due to start afresh
 };
 
 // Whether `rate` has an engine configuration of its own (other rates play

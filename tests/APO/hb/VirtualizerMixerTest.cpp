@@ -317,6 +317,35 @@ TEST(VirtualizerMixer, RateChangesAndResetStartTheEngineAfresh)
     }
 }
 
+// A pause resets the engine at every period of zeros; a reset engine handed
+// only zeros renders silence and is left as it is, so what follows the pause
+// sounds exactly as it would after rendering them: afresh, at the rate's own
+// configuration.
+TEST(VirtualizerMixer, ZerosAfterAResetPlaySilenceAndTheSoundAfterThemStartsAfresh)
+{
+    const struct {
+        float rate;
+        int config;
+    } cases[] = {{48000.0f, 0}, {44100.0f, 1}, {96000.0f, 16}};
+    const std::vector<float> a = HbNoise(2 * 480, 1), b = HbNoise(2 * 480, 2);
+    const std::vector<float> zeros(2 * 480, 0.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        CVirtualizerMixer mixer;
+        mixer.Setup(Format(2, 0x3, c.rate));
+        Play(mixer, 2, a);
+        for (int period = 0; period < 3; ++period) {
+            mixer.Reset();
+            mixer.Setup(Format(2, 0x3, c.rate));
+            for (float v : Play(mixer, 2, zeros))
+                ASSERT_EQ(v, 0.0f);
+        }
+        mixer.Setup(Format(2, 0x3, c.rate));
+        HbTestEngine fresh(c.config, 2);
+        EXPECT_EQ(Play(mixer, 2, b), fresh.Render(b, 480));
+    }
+}
+
 TEST(VirtualizerMixer, NonFiniteSamplesEnterTheEngineAsSilence)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
