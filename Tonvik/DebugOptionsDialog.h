@@ -41,6 +41,7 @@ private:
     void WriteDebugWord();
 
     void OnBrowseOutputPath();
+    void SetOutputPath(const wchar_t* path);
     void OnCaptureClick(int id);
     void OnUpmixEnableClick();
     void OnUpmixBoxClick(int id);
