@@ -6,14 +6,11 @@ set(TONVIK_DEBUG_OPTIONS_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(tonvik_debug_options_choices ${TONVIK_DEBUG_OPTIONS_DIR}/DebugOptionsChoices.cpp)
 target_link_libraries(tonvik_debug_options_choices PUBLIC orvane_settings)
 
-if(WIN32)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   if(NOT CMAKE_RC_COMPILER_LOADED)
     enable_language(RC)
   endif()
   add_library(tonvik_debug_options_dialog ${TONVIK_DEBUG_OPTIONS_DIR}/DebugOptionsDialog.cpp)
   target_link_libraries(tonvik_debug_options_dialog PUBLIC tonvik_debug_options_choices orvane_settings orvane_log
                         PRIVATE ole32 uuid shell32)
-  # The template alone, for programs that carry no resource script of their
-  # own (the dialog's tests); the tray program includes it in Tonvik.rc.
-  set(TONVIK_DEBUG_OPTIONS_RC ${TONVIK_DEBUG_OPTIONS_DIR}/DebugOptionsDialog.rc)
 endif()

@@ -2,3 +2,18 @@
 # on 32-bit Windows the dialog itself, under Wine on a virtual X display.
 orvane_add_test(debug_options_dialog_choices_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/DebugOptionsDialogChoicesTest.cpp
                 LIBS tonvik_debug_options_choices)
+
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # Under Wine on a display of its own; the settings key of the prefix is
+  # shared with the other registry tests.
+  add_executable(debug_options_dialog_test
+                 ${CMAKE_CURRENT_LIST_DIR}/DebugOptionsDialogTest.cpp
+                 ${PROJECT_SOURCE_DIR}/Tonvik/DebugOptionsDialog.rc)
+  target_link_libraries(debug_options_dialog_test PRIVATE tonvik_debug_options_dialog ole32 uuid
+                        GTest::gtest_main GTest::gmock)
+  set(test_name "debug_options_dialog_test${ORVANE_TEST_SUFFIX}")
+  add_test(NAME "${test_name}"
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-on-display.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:debug_options_dialog_test> --gtest_color=no)
+  set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK registry)
+endif()
