@@ -1,0 +1,136 @@
+// The output folder button with a scripted stand-in for the system's folder
+// picker: what is stored, shown and logged when the user confirms, cancels or
+// the picker cannot be made.
+#include "Tonvik/DebugOptionsDialogIds.h"
+#include "tests/Tonvik/DebugOptionsDialogFixture.h"
+#include "tests/Tonvik/FakeFolderPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using DebugOptionsDialogPickerTest = DebugOptionsDialogFixture;
+
+constexpr FILEOPENDIALOGOPTIONS kAskedFor = FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM;
+
+std::wstring StoredPath()
+{
+    wchar_t path[kSettingsPathCapacity];
+    ReadSettingsPath(HKEY_LOCAL_MACHINE, kTraySettingsAccess, kDebugOutputPathValue, path);
+    return path;
+}
+
+TEST_F(DebugOptionsDialogPickerTest, StoresAndShowsTheConfirmedFolderOnly)
+{
+    const std::wstring before = logFolder_.wstring();
+    const struct {
+        const char* name;
+        HRESULT create;
+        HRESULT show;
+        std::wstring result;
+        std::wstring folder;
+        std::wstring stored;  // and shown
+        bool logged;
+    } cases[] = {
+        // The user selected a subfolder in the list and confirmed it while the
+        // picker was still showing its parent.
+        {"confirmed subfolder", S_OK, S_OK, L"C:\\diag\\captures", L"C:\\diag", L"C:\\diag\\captures", true},
+        {"confirmed, path of 259 characters", S_OK, S_OK, L"C:\\" + std::wstring(256, L'p'), L"C:\\",
+         L"C:\\" + std::wstring(256, L'p'), true},
+        {"cancelled", S_OK, HRESULT_FROM_WIN32(ERROR_CANCELLED), L"C:\\diag", L"C:\\diag", before, false},
+        {"picker missing", REGDB_E_CLASSNOTREG, S_OK, L"C:\\diag", L"C:\\diag", before, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteKey();
+        StoreLogToFile();
+        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        PickerScript script;
+        script.create = c.create;
+        script.show = c.show;
+        script.result = c.result;
+        script.folder = c.folder;
+        FakeFolderPickerFactory factory(script);
+        DialogSession session(&factory);
+        const std::size_t opened = LogLines().size();
+
+        session.Click(IDC_BROWSE_OUTPUT_PATH);
+        EXPECT_EQ(StoredPath(), c.stored);
+        EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), c.stored);
+        const std::vector<std::string> lines = LogLines(opened);
+        if (c.logged) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 216, "Output path set to: " +
+                                                                   std::string(c.stored.begin(), c.stored.end()))));
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        if (SUCCEEDED(c.create)) {
+            EXPECT_EQ(script.shows, 1);
+            EXPECT_EQ(script.options, script.initialOptions | kAskedFor);
+            EXPECT_EQ(script.owner, session.Window()) << "the picker is modal to the dialog";
+        }
+        EXPECT_EQ(script.liveObjects, 0) << "the picker and its items are released";
+        EXPECT_EQ(session.Close(), 0);
+    }
+}
+
+TEST_F(DebugOptionsDialogPickerTest, PathTooLongToReadBackIsRefusedWithAMessage)
+{
+    StoreLogToFile();
+    PickerScript script;
+    script.result = L"C:\\" + std::wstring(257, L'p');  // 260 characters
+    FakeFolderPickerFactory factory(script);
+    DialogSession session(&factory);
+    const std::size_t opened = LogLines().size();
+
+    // The click runs until the message is dismissed: post it, find the
+    // message, answer it.
+    PostMessageW(session.Control(IDC_BROWSE_OUTPUT_PATH), BM_CLICK, 0, 0);
+    HWND message = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        message = FindWindowExW(nullptr, nullptr, L"#32770", L"Debug options");
+        while (message != nullptr &&
+               (message == session.Window() || GetWindowThreadProcessId(message, nullptr) != session.ThreadId())) {
+            message = FindWindowExW(nullptr, message, L"#32770", L"Debug options");
+        }
+        return message != nullptr && IsWindowVisible(message);
+    }));
+    EXPECT_EQ(GetWindow(message, GW_OWNER), session.Window());
+    PostMessageW(message, WM_COMMAND, IDOK, 0);
+    SendMessageW(session.Window(), WM_NULL, 0, 0);
+
+    EXPECT_EQ(StoredPath(), logFolder_.wstring());
+    EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), logFolder_.wstring());
+    EXPECT_TRUE(LogLines(opened).empty());
+    EXPECT_EQ(script.liveObjects, 0);
+    EXPECT_EQ(session.Close(), 0);
+}
+
+TEST_F(DebugOptionsDialogPickerTest, LoggerRereadsTheStoredWordAfterThePickerInEveryCase)
+{
+    for (HRESULT show : {S_OK, HRESULT_FROM_WIN32(ERROR_CANCELLED)}) {
+        SCOPED_TRACE(show == S_OK ? "confirmed" : "cancelled");
+        DeleteKey();
+        StoreLogToFile();
+        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        PickerScript script;
+        script.show = show;
+        script.result = logFolder_.wstring();
+        FakeFolderPickerFactory factory(script);
+        DialogSession session(&factory);
+        // Another writer sends the log to the debugger meanwhile; only a
+        // logger that configures again after the picker follows it.
+        StoreDword(kDebugModeValue, 0x09);
+        session.Click(IDC_BROWSE_OUTPUT_PATH);
+        const std::size_t before = LogLines().size();
+        session.Click(IDC_INCOMING_CAPTURE);
+        EXPECT_EQ(LogLines().size(), before);
+        EXPECT_EQ(session.Close(), 0);
+    }
+}
+
+}  // namespace
