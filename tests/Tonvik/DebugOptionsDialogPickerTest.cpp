@@ -101,6 +101,9 @@ TEST_F(DebugOptionsDialogPickerTest, PathTooLongToReadBackIsRefusedWithAMessage)
     }));
     EXPECT_EQ(GetWindow(message, GW_OWNER), session.Window());
     PostMessageW(message, WM_COMMAND, IDOK, 0);
+    // Once the message is gone the click runs to its end before the dialog
+    // takes the next message.
+    ASSERT_TRUE(PollUntil([&] { return !IsWindow(message); }));
     SendMessageW(session.Window(), WM_NULL, 0, 0);
 
     EXPECT_EQ(StoredPath(), logFolder_.wstring());

@@ -9,6 +9,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_executable(debug_options_dialog_test
                  ${CMAKE_CURRENT_LIST_DIR}/DebugOptionsDialogTest.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/DebugOptionsDialogPickerTest.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/DebugOptionsDialogPointerTest.cpp
                  ${PROJECT_SOURCE_DIR}/Tonvik/DebugOptionsDialog.rc)
   target_link_libraries(debug_options_dialog_test PRIVATE tonvik_debug_options_dialog ole32 uuid
                         GTest::gtest_main GTest::gmock)
