@@ -99,4 +99,44 @@ TEST_F(DebugOptionsDialogPointerTest, TitleBarCloseButtonEndsIt)
     EXPECT_FALSE(IsStored(kUpmixSettingsValue) || IsStored(kDebugModeValue));
 }
 
+// Unix path of a Windows one, as Wine maps it.
+std::string UnixPath(const std::wstring& path)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) {
+        return {};
+    }
+    char* unix = toUnix(path.c_str());
+    std::string result = unix != nullptr ? unix : "";
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// The picture of the dialog in docs/ is this test's debug-options-dialog.png.
+TEST_F(DebugOptionsDialogPointerTest, PictureOfTheDialog)
+{
+    CreateKey();
+    StoreString(kDebugOutputPathValue, L"C:\\HalvikLogs");
+    StoreDword(kIncomingCaptureValue, 1);
+    StoreDword(kUpmixSettingsValue, 0x37300001);  // movie, neutral dimension, center width 36 degrees
+    StoreDword(kDebugModeValue, 0x19);
+    DialogSession session;
+    RECT frame{};
+    GetWindowRect(session.Window(), &frame);
+    const std::string folder = UnixPath(std::filesystem::current_path().wstring());
+    ASSERT_FALSE(folder.empty());
+    const std::string picture = folder + "/debug-options-dialog.png";
+    std::filesystem::remove(std::filesystem::current_path() / L"debug-options-dialog.png");
+    const std::string command = "xwd -root -silent > " + folder + "/screen.xwd && /usr/bin/python3 " ORVANE_SOURCE_DIR
+                                "/tests/Tonvik/dialog_picture.py " + folder + "/screen.xwd " + picture + " " +
+                                std::to_string(frame.left) + " " + std::to_string(frame.top) + " " +
+                                std::to_string(frame.right - frame.left) + " " + std::to_string(frame.bottom - frame.top) +
+                                " && rm " + folder + "/screen.xwd";
+    ASSERT_EQ(RunOnDisplay(command), 0);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::current_path() / L"debug-options-dialog.png"));
+    EXPECT_EQ(session.Close(), 0);
+}
+
 }  // namespace

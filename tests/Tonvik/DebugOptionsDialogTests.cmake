@@ -13,6 +13,8 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
                  ${PROJECT_SOURCE_DIR}/Tonvik/DebugOptionsDialog.rc)
   target_link_libraries(debug_options_dialog_test PRIVATE tonvik_debug_options_dialog ole32 uuid
                         GTest::gtest_main GTest::gmock)
+  # The picture test hands the source tree's picture cutter to the display.
+  target_compile_definitions(debug_options_dialog_test PRIVATE ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(test_name "debug_options_dialog_test${ORVANE_TEST_SUFFIX}")
   add_test(NAME "${test_name}"
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-on-display.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
