@@ -60,10 +60,12 @@ protected:
         StoreString(kDebugOutputPathValue, logFolder_.wstring());
     }
 
-    // The log file's lines, without their line ends; from `first` on.
-    std::vector<std::string> LogLines(std::size_t first = 0) const
+    // The lines of the log file in this test's folder, or in `folder`, without
+    // their line ends; from `first` on.
+    std::vector<std::string> LogLines(std::size_t first = 0) const { return LogLinesIn(logFolder_, first); }
+    static std::vector<std::string> LogLinesIn(const std::filesystem::path& folder, std::size_t first = 0)
     {
-        std::ifstream in(logFolder_ / L"OrvaneAPO.log", std::ios::binary);
+        std::ifstream in(folder / L"OrvaneAPO.log", std::ios::binary);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') {

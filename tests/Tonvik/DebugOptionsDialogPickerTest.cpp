@@ -136,4 +136,103 @@ TEST_F(DebugOptionsDialogPickerTest, LoggerRereadsTheStoredWordAfterThePickerInE
     }
 }
 
+// The system's own folder picker, as Wine has it, driven through its window.
+class SystemFolderPicker {
+public:
+    // Clicks the dialog's "..." button and waits for the picker it opens.
+    explicit SystemFolderPicker(const DialogSession& session) : session_(session)
+    {
+        PostMessageW(session.Control(IDC_BROWSE_OUTPUT_PATH), BM_CLICK, 0, 0);
+        EXPECT_TRUE(PollUntil([this] { return Find(); })) << "no folder picker over the dialog";
+    }
+
+    // Types `path` into its name field and confirms with its default button.
+    void Confirm(const std::wstring& path) const
+    {
+        const HWND name = FindChild(L"Edit");
+        ASSERT_NE(name, nullptr);
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        PostMessageW(GetDlgItem(FindPane(), IDOK), BM_CLICK, 0, 0);
+        WaitGone();
+    }
+    void Cancel() const
+    {
+        PostMessageW(GetDlgItem(FindPane(), IDCANCEL), BM_CLICK, 0, 0);
+        WaitGone();
+    }
+
+private:
+    bool Find()
+    {
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w != nullptr;
+             w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            if (w != session_.Window() && GetWindow(w, GW_OWNER) == session_.Window() && IsWindowVisible(w)) {
+                window_ = w;
+                return FindPane() != nullptr;
+            }
+        }
+        return false;
+    }
+    // The buttons and the name field sit in one pane of the picker.
+    HWND FindPane() const
+    {
+        const HWND name = FindChild(L"Edit");
+        return name != nullptr ? GetParent(name) : nullptr;
+    }
+    HWND FindChild(const wchar_t* className) const
+    {
+        struct Search {
+            const wchar_t* className;
+            HWND found;
+        } search{className, nullptr};
+        EnumChildWindows(
+            window_,
+            [](HWND child, LPARAM param) -> BOOL CALLBACK {
+                auto* s = reinterpret_cast<Search*>(param);
+                wchar_t name[64] = {};
+                GetClassNameW(child, name, 64);
+                if (IsWindowVisible(child) && std::wstring(name) == s->className) {
+                    s->found = child;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    void WaitGone() const
+    {
+        EXPECT_TRUE(PollUntil([this] { return !IsWindow(window_); })) << "the picker stayed open";
+        // The click's handler ends before the dialog takes its next message.
+        SendMessageW(session_.Window(), WM_NULL, 0, 0);
+    }
+
+    const DialogSession& session_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(DebugOptionsDialogPickerTest, SystemPickerConfirmedStoresTheFolderAndCancelledNothing)
+{
+    StoreLogToFile();
+    const std::filesystem::path chosen = logFolder_ / L"chosen";
+    std::filesystem::create_directory(chosen);
+    DialogSession session;
+    const std::size_t opened = LogLines().size();
+
+    SystemFolderPicker(session).Cancel();
+    EXPECT_EQ(StoredPath(), logFolder_.wstring());
+    EXPECT_TRUE(LogLines(opened).empty());
+
+    SystemFolderPicker(session).Confirm(chosen.wstring());
+    EXPECT_EQ(StoredPath(), chosen.wstring());
+    EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), chosen.wstring());
+    // The cancel had the logger read its settings again, so the line already
+    // follows the new path.
+    EXPECT_EQ(LogLines(opened).size(), 0u);
+    const std::vector<std::string> lines = LogLinesIn(chosen);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 216, "Output path set to: " + chosen.string())));
+    EXPECT_EQ(session.Close(), 0);
+}
+
 }  // namespace
