@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The test display has no window manager. Wine would wait for one each time
@@ -81,6 +82,23 @@ protected:
     static std::string Rest(const DialogSession& session, int line, const std::string& message)
     {
         return session.ObjectText() + " (DebugOptionsDialog:" + std::to_string(line) + "): " + message;
+    }
+
+    // Expects exactly `expected` (line number, message) among the lines of
+    // `folder`'s log file from `first` on, all from the dialog of `session`.
+    using Logged = std::vector<std::pair<int, std::string>>;
+    static void ExpectLogged(const DialogSession& session, const std::filesystem::path& folder, std::size_t first,
+                             const Logged& expected)
+    {
+        const std::vector<std::string> lines = LogLinesIn(folder, first);
+        ASSERT_EQ(lines.size(), expected.size()) << (lines.empty() ? std::string() : lines.front());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(IsLogLine(lines[i], Rest(session, expected[i].first, expected[i].second)));
+        }
+    }
+    void ExpectLogged(const DialogSession& session, std::size_t first, const Logged& expected) const
+    {
+        ExpectLogged(session, logFolder_, first, expected);
     }
 
     static DWORD Stored(const wchar_t* name) { return Load(name).dword; }

@@ -60,14 +60,9 @@ TEST_F(DebugOptionsDialogPickerTest, StoresAndShowsTheConfirmedFolderOnly)
         session.Click(IDC_BROWSE_OUTPUT_PATH);
         EXPECT_EQ(StoredPath(), c.stored);
         EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), c.stored);
-        const std::vector<std::string> lines = LogLines(opened);
-        if (c.logged) {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 216, "Output path set to: " +
-                                                                   std::string(c.stored.begin(), c.stored.end()))));
-        } else {
-            EXPECT_TRUE(lines.empty());
-        }
+        ExpectLogged(session, opened,
+                     c.logged ? Logged{{216, "Output path set to: " + std::string(c.stored.begin(), c.stored.end())}}
+                              : Logged{});
         if (SUCCEEDED(c.create)) {
             EXPECT_EQ(script.shows, 1);
             EXPECT_EQ(script.options, script.initialOptions | kAskedFor);
@@ -229,9 +224,7 @@ TEST_F(DebugOptionsDialogPickerTest, SystemPickerConfirmedStoresTheFolderAndCanc
     // The cancel had the logger read its settings again, so the line already
     // follows the new path.
     EXPECT_EQ(LogLines(opened).size(), 0u);
-    const std::vector<std::string> lines = LogLinesIn(chosen);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 216, "Output path set to: " + chosen.string())));
+    ExpectLogged(session, chosen, 0, {{216, "Output path set to: " + chosen.string()}});
     EXPECT_EQ(session.Close(), 0);
 }
 

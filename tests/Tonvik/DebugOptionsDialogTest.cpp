@@ -59,13 +59,7 @@ protected:
         const std::size_t opened = LogLines().size();
         c.action.Apply(session);
         EXPECT_EQ(Stored(c.value), c.written) << std::hex << c.written;
-        const std::vector<std::string> logged = LogLines(opened);
-        if (c.line == 0) {
-            EXPECT_TRUE(logged.empty()) << logged.front();
-        } else {
-            ASSERT_EQ(logged.size(), 1u);
-            EXPECT_TRUE(IsLogLine(logged[0], Rest(session, c.line, c.message)));
-        }
+        ExpectLogged(session, opened, c.line == 0 ? Logged{} : Logged{{c.line, c.message}});
         EXPECT_EQ(session.Close(), 0);
     }
 };
@@ -196,9 +190,7 @@ TEST_F(DebugOptionsDialogTest, ChoosingTheLogFileSendsTheNextLineThere)
     EXPECT_TRUE(LogLines().empty());
     session.Click(IDC_LOG_TO_FILE);
     session.Click(IDC_INCOMING_CAPTURE);
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 184, "Incoming capture option set to : DISABLED")));
+    ExpectLogged(session, 0, {{184, "Incoming capture option set to : DISABLED"}});
     // And back: the logger follows the word at once.
     session.Click(IDC_LOG_TO_DEBUGGER);
     session.Click(IDC_INCOMING_CAPTURE);
@@ -303,7 +295,7 @@ TEST_F(DebugOptionsDialogTest, OpeningLogsAtTheStoredLevel)
     const struct {
         const char* name;
         DWORD debug;  // 0: not stored
-        std::vector<std::pair<int, std::string>> lines;
+        Logged lines;
     } cases[] = {
         // The logger was at "Trace" to this folder, but opening takes the
         // stored level first: nothing passes "Fatal".
@@ -324,11 +316,7 @@ TEST_F(DebugOptionsDialogTest, OpeningLogsAtTheStoredLevel)
         LogSetLevel(LOG_TRACE);
         LogSetOutput(LOG_TO_FILE);
         DialogSession session;
-        const std::vector<std::string> lines = LogLines();
-        ASSERT_EQ(lines.size(), c.lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_TRUE(IsLogLine(lines[i], Rest(session, c.lines[i].first, c.lines[i].second)));
-        }
+        ExpectLogged(session, 0, c.lines);
         EXPECT_EQ(session.Close(), 0);
     }
 }
@@ -372,10 +360,7 @@ TEST_F(DebugOptionsDialogTest, UntickingTheDecoderDisablesTheEightControlsAndTic
     EXPECT_TRUE(session.Ticked(IDC_UPMIX_ENABLE));
     EXPECT_TRUE(session.Ticked(IDC_AUTOBALANCE));
     EXPECT_EQ(session.Selected(IDC_DECODER_MODE), 1);
-    const std::vector<std::string> lines = LogLines(opened);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 33, "Upmix decoder is : DISABLED")));
-    EXPECT_TRUE(IsLogLine(lines[1], Rest(session, 33, "Upmix decoder is : ENABLED")));
+    ExpectLogged(session, opened, {{33, "Upmix decoder is : DISABLED"}, {33, "Upmix decoder is : ENABLED"}});
     EXPECT_EQ(session.Close(), 0);
 }
 
@@ -406,10 +391,8 @@ TEST_F(DebugOptionsDialogTest, CaptureClickedTwiceReturnsToItsFirstState)
         EXPECT_EQ(Stored(kIncomingCaptureValue), expected);
         EXPECT_EQ(session.Ticked(IDC_INCOMING_CAPTURE), expected == 1);
     }
-    const std::vector<std::string> lines = LogLines(opened);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(IsLogLine(lines[0], Rest(session, 184, "Incoming capture option set to : ENABLED")));
-    EXPECT_TRUE(IsLogLine(lines[1], Rest(session, 184, "Incoming capture option set to : DISABLED")));
+    ExpectLogged(session, opened,
+                 {{184, "Incoming capture option set to : ENABLED"}, {184, "Incoming capture option set to : DISABLED"}});
     EXPECT_EQ(session.Close(), 0);
 }
 
