@@ -15,7 +15,7 @@ int EntryOf(std::uint32_t value, std::size_t entries)
 
 }  // namespace
 
-UpmixChoices ShowUpmixWord(UpmixSettingsWord& word)
+UpmixChoices UpmixChoicesToShow(UpmixSettingsWord& word)
 {
     if (!word.SettingsPresent()) {
         word.SetDecodingMode(UpmixSettingsWord::kMovie);

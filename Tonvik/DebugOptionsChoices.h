@@ -49,7 +49,7 @@ struct UpmixChoices {
 
 // The choices `word` shows. A never-written word shows movie/standard mode,
 // and takes that mode into the copy, so that its first write stores it.
-UpmixChoices ShowUpmixWord(UpmixSettingsWord& word);
+UpmixChoices UpmixChoicesToShow(UpmixSettingsWord& word);
 
 // The decoding mode an entry of the decoder mode list stores; anything past
 // the first two entries is custom.

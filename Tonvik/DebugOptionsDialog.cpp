@@ -213,7 +213,7 @@ void CDebugOptionsDialog::OnCommand(int id, int notification)
 
 void CDebugOptionsDialog::ShowUpmixWord()
 {
-    const UpmixChoices shown = ::ShowUpmixWord(settings_);
+    const UpmixChoices shown = UpmixChoicesToShow(settings_);
     const struct {
         int id;
         bool ticked;

@@ -23,7 +23,7 @@ TEST(DebugOptionsDialogChoices, EveryDimensionLabelStoresItsOwnValue)
         ASSERT_LT(c.stored, std::size(kDimensionEntries));
         EXPECT_EQ(std::wstring(kDimensionEntries[c.stored]), c.label);
         UpmixSettingsWord word{1u | c.stored << 24};
-        EXPECT_EQ(ShowUpmixWord(word).dimension, static_cast<int>(c.stored)) << c.stored;
+        EXPECT_EQ(UpmixChoicesToShow(word).dimension, static_cast<int>(c.stored)) << c.stored;
     }
     for (std::size_t i = 1; i < std::size(kDimensionEntries); ++i) {
         const int step = static_cast<int>(i) - 7;
@@ -43,7 +43,7 @@ TEST(DebugOptionsDialogChoices, StoredFieldsWithoutAnEntryShowNoSelection)
     };
     for (const auto& c : cases) {
         UpmixSettingsWord word{c.word};
-        const UpmixChoices shown = ShowUpmixWord(word);
+        const UpmixChoices shown = UpmixChoicesToShow(word);
         EXPECT_EQ(shown.dimension, c.dimension) << std::hex << c.word;
         EXPECT_EQ(shown.centerWidth, c.centerWidth) << std::hex << c.word;
     }
@@ -57,7 +57,7 @@ TEST(DebugOptionsDialogChoices, DecoderModesShowAndStore)
     } shown[] = {{2, 0}, {3, 1}, {7, 2}, {0, 1}, {1, 1}, {5, 1}, {8, 1}, {15, 1}};
     for (const auto& c : shown) {
         UpmixSettingsWord word{1u | c.mode << 28};
-        EXPECT_EQ(ShowUpmixWord(word).decoderMode, c.entry) << c.mode;
+        EXPECT_EQ(UpmixChoicesToShow(word).decoderMode, c.entry) << c.mode;
         EXPECT_EQ(word.DecodingModeValue(), c.mode) << "a written word keeps its mode while shown";
     }
     const struct {
@@ -73,7 +73,7 @@ TEST(DebugOptionsDialogChoices, NeverWrittenWordShowsTheDialogsDefaultsAndTakesM
 {
     for (std::uint32_t stored : {0x00000000u, 0x7D25A2F4u}) {  // without bit 0 the rest does not count
         UpmixSettingsWord word = LoadedUpmixWord(stored);
-        const UpmixChoices shown = ShowUpmixWord(word);
+        const UpmixChoices shown = UpmixChoicesToShow(word);
         EXPECT_TRUE(shown.upmixEnabled);
         EXPECT_FALSE(shown.invertedMatrix || shown.panorama || shown.surroundShelf || shown.subwoofer);
         EXPECT_TRUE(shown.autobalance);
