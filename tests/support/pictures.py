@@ -64,8 +64,9 @@ def read_bmp(path):
     return Picture(width, abs(height), rows)
 
 
-def read_xwd(data):
-    """An X window dump (xwd -silent) of a 24-bit TrueColor screen."""
+def read_xwd(data, region=None):
+    """An X window dump (xwd -silent) of a 24-bit TrueColor screen; only
+    `region` (x, y, width, height) of it, if given."""
     header = struct.unpack_from(">25I", data, 0)
     header_size, depth, width, height = header[0], header[3], header[4], header[5]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
@@ -79,13 +80,17 @@ def read_xwd(data):
         return (mask & -mask).bit_length() - 1
 
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    left, top, columns, lines = region or (0, 0, width, height)
+    if left < 0 or top < 0 or left + columns > width or top + lines > height:
+        raise ValueError(f"region {region} outside the {width}x{height} dump")
     rows = []
-    for y in range(height):
-        line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * pixel_bytes]
+    for y in range(top, top + lines):
+        line = data[start + y * bytes_per_line + left * pixel_bytes:
+                    start + y * bytes_per_line + (left + columns) * pixel_bytes]
         row = []
-        for x in range(0, width * pixel_bytes, pixel_bytes):
+        for x in range(0, columns * pixel_bytes, pixel_bytes):
             chunk = line[x:x + pixel_bytes]
             v = int.from_bytes(chunk, "little" if byte_order == 0 else "big")
             row.append(((v & red_mask) >> rs, (v & green_mask) >> gs, (v & blue_mask) >> bs))
         rows.append(row)
-    return Picture(width, height, rows)
+    return Picture(columns, lines, rows)

@@ -3,7 +3,8 @@
 // one playback endpoint per string "<state> <instance id>": state "active",
 // "disabled" or "unplugged"; instance id "-" for a device without one. The
 // test raises OnDeviceStateChanged by setting the named event below; the fake
-// keeps the number of registered clients in the DWORD "Registrations".
+// keeps the number of registered clients in the DWORD "Registrations" and
+// counts its endpoint enumerations in "Enumerations".
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 inline constexpr wchar_t kFakeDeviceKey[] = L"Software\\Orvane Test\\Fake MMDevice";
 inline constexpr wchar_t kFakeEndpointsValue[] = L"Endpoints";
 inline constexpr wchar_t kFakeRegistrationsValue[] = L"Registrations";
+inline constexpr wchar_t kFakeEnumerationsValue[] = L"Enumerations";
 inline constexpr wchar_t kFakeStateChangedEvent[] = L"Local\\OrvaneFakeMMDeviceStateChanged";
 
 struct FakeEndpoint {
@@ -22,4 +24,5 @@ struct FakeEndpoint {
 };
 
 std::vector<FakeEndpoint> ReadFakeEndpoints();
-void WriteFakeRegistrations(DWORD count);
+void WriteFakeCount(const wchar_t* name, DWORD count);
+DWORD ReadFakeCount(const wchar_t* name);

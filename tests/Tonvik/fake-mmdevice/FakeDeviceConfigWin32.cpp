@@ -32,12 +32,20 @@ std::vector<FakeEndpoint> ReadFakeEndpoints()
     return endpoints;
 }
 
-void WriteFakeRegistrations(DWORD count)
+DWORD ReadFakeCount(const wchar_t* name)
+{
+    DWORD count = 0;
+    DWORD bytes = sizeof(count);
+    RegGetValueW(HKEY_CURRENT_USER, kFakeDeviceKey, name, RRF_RT_DWORD, nullptr, &count, &bytes);
+    return count;
+}
+
+void WriteFakeCount(const wchar_t* name, DWORD count)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kFakeDeviceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
-        RegSetValueExW(key, kFakeRegistrationsValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
                        sizeof(count));
         RegCloseKey(key);
     }

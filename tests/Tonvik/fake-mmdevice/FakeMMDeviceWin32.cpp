@@ -271,7 +271,7 @@ public:
         std::lock_guard lock(mutex_);
         client->AddRef();
         clients_.push_back(client);
-        WriteFakeRegistrations(static_cast<DWORD>(clients_.size()));
+        WriteFakeCount(kFakeRegistrationsValue, static_cast<DWORD>(clients_.size()));
         if (thread_ == nullptr) {
             event_ = CreateEventW(nullptr, FALSE, FALSE, kFakeStateChangedEvent);
             thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
@@ -283,7 +283,7 @@ public:
         for (auto it = clients_.begin(); it != clients_.end(); ++it) {
             if (*it == client) {
                 clients_.erase(it);
-                WriteFakeRegistrations(static_cast<DWORD>(clients_.size()));
+                WriteFakeCount(kFakeRegistrationsValue, static_cast<DWORD>(clients_.size()));
                 client->Release();
                 return true;
             }
@@ -338,6 +338,7 @@ public:
         if (collection == nullptr) {
             return E_POINTER;
         }
+        WriteFakeCount(kFakeEnumerationsValue, ReadFakeCount(kFakeEnumerationsValue) + 1);
         std::vector<FakeEndpoint> endpoints = ReadFakeEndpoints();
         std::vector<std::size_t> chosen;
         if (flow == eRender || flow == eAll) {

@@ -2,12 +2,16 @@
 // the fake device enumerator, and messages to the tray program's windows as
 // the shell or a service tool would send them. One command per run; prints
 // its answer as UTF-8 and exits 0, or 1 when what it looks for is not there,
-// 2 for a command it does not know.
+// 2 for a command it does not know. "serve" reads commands from its input
+// instead, one a line with tab-separated arguments, and ends each answer with
+// a line of the record separator (0x1E) followed by the exit code; that saves
+// a process start per command.
 //
 //   register-fake <dll>             the fake enumerator serves CLSID_MMDeviceEnumerator
 //   endpoints [<state> <id>]...     the fake's playback endpoints
 //   state-changed                   the fake raises OnDeviceStateChanged
-//   registrations                   clients registered with the fake
+//   fake-count <name>               the fake's counters: Registrations, Enumerations
+//   fake-reset                      both counters back to 0
 //   key-create | key-delete         the settings key
 //   set <value> <dword> | get <value> | remove <value>
 //   tray <notification>             WM_TRAY_NOTIFY to the hidden window (version-4 layout)
@@ -16,6 +20,7 @@
 //   command <title> <id>            WM_COMMAND from control <id> to the window titled <title>
 //   texts <title>                   the texts of the window titled <title> and its children
 //   close <title>                   WM_CLOSE to the window titled <title>
+//   hidden                          whether the tray program's hidden window exists
 #include "tests/Tonvik/fake-mmdevice/FakeDeviceConfig.h"
 #include "common/settings/SettingsKey.h"
 
@@ -107,12 +112,9 @@ int RaiseStateChanged()
     return 0;
 }
 
-int PrintRegistrations()
+int PrintFakeCount(const wchar_t* name)
 {
-    DWORD count = 0;
-    DWORD bytes = sizeof(count);
-    RegGetValueW(HKEY_CURRENT_USER, kFakeDeviceKey, kFakeRegistrationsValue, RRF_RT_DWORD, nullptr, &count, &bytes);
-    Print(std::to_wstring(count));
+    Print(std::to_wstring(ReadFakeCount(name)));
     return 0;
 }
 
@@ -245,9 +247,7 @@ int PrintTexts(const wchar_t* title)
     return 0;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv)
+int Run(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     const auto argument = [&](int i) { return i < argc ? argv[i] : L""; };
@@ -260,8 +260,16 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"state-changed") {
         return RaiseStateChanged();
     }
-    if (command == L"registrations") {
-        return PrintRegistrations();
+    if (command == L"fake-count" && argc == 3) {
+        return PrintFakeCount(argv[2]);
+    }
+    if (command == L"fake-reset") {
+        WriteFakeCount(kFakeRegistrationsValue, 0);
+        WriteFakeCount(kFakeEnumerationsValue, 0);
+        return 0;
+    }
+    if (command == L"hidden") {
+        return HiddenWindow() != nullptr ? 0 : 1;
     }
     if (command == L"key-create") {
         return CreateSettingsKey();
@@ -302,4 +310,44 @@ int wmain(int argc, wchar_t** argv)
     }
     std::fwprintf(stderr, L"tonvik-probe: unknown command '%ls' %ls\n", command.c_str(), argument(2));
     return 2;
+}
+
+int Serve()
+{
+    char line[4096];
+    while (std::fgets(line, sizeof(line), stdin) != nullptr) {
+        std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, line, -1, nullptr, 0)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, line, -1, text.data(), static_cast<int>(text.size()));
+        text.resize(wcslen(text.c_str()));
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) {
+            text.pop_back();
+        }
+        std::vector<std::wstring> words{L"tonvik-probe"};
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = text.find(L'\t', start);
+            words.push_back(text.substr(start, tab - start));
+            if (tab == std::wstring::npos) {
+                break;
+            }
+            start = tab + 1;
+        }
+        std::vector<wchar_t*> argv;
+        for (std::wstring& word : words) {
+            argv.push_back(word.data());
+        }
+        const int code = Run(static_cast<int>(argv.size()), argv.data());
+        std::printf("\x1E%d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 2 && std::wstring(argv[1]) == L"serve") {
+        return Serve();
+    }
+    return Run(argc, argv);
 }
