@@ -33,6 +33,7 @@ private:
     void OnInitDialog();
     void OnPaint();
     void OnMouseMove(ClientPoint p);
+    void OnMouseLeave();
     void OnButtonDown(ClientPoint p);
     void OnButtonUp(ClientPoint p);
     void OnHeadsetChanged();
@@ -50,6 +51,7 @@ private:
     HWND window_ = nullptr;
     HWND debugOptionsButton_ = nullptr;
     HHOOK shortcutHook_ = nullptr;
+    bool trackingLeave_ = false;
     CMMDeviceMonitor* monitor_ = nullptr;
     bool comInitialised_ = false;
     bool headsetPresent_ = false;

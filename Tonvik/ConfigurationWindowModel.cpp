@@ -30,6 +30,18 @@ ConfigurationWindowModel::MoveStep ConfigurationWindowModel::PointerMoved(Client
     return step;
 }
 
+bool ConfigurationWindowModel::PointerLeft()
+{
+    if (dragging_) {
+        return false;  // the window holds the mouse until the release
+    }
+    const int state = buttonState_ & kVirtualizerOnBit;
+    const bool changed = state != buttonState_ || closeHover_ != 0;
+    buttonState_ = state;
+    closeHover_ = 0;
+    return changed;
+}
+
 bool ConfigurationWindowModel::ButtonPressed(ClientPoint p)
 {
     if (IsInsideRoundButton(p) || IsInsideCloseButton(p)) {

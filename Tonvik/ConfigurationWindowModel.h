@@ -28,6 +28,10 @@ public:
     };
     MoveStep PointerMoved(ClientPoint p);
 
+    // The pointer left the window without a move over it (no hover frame
+    // may stay behind). True if the picture changed.
+    bool PointerLeft();
+
     // True when the press starts a drag (outside both buttons); the window
     // then captures the mouse.
     bool ButtonPressed(ClientPoint p);

@@ -71,6 +71,9 @@ INT_PTR CConfigurationWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSEMOVE:
         OnMouseMove(point);
         return FALSE;
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        return FALSE;
     case WM_LBUTTONDOWN:
         OnButtonDown(point);
         return FALSE;
@@ -153,6 +156,10 @@ void CConfigurationWindow::OnPaint()
 
 void CConfigurationWindow::OnMouseMove(ClientPoint p)
 {
+    if (!trackingLeave_) {
+        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, window_, 0};
+        trackingLeave_ = TrackMouseEvent(&track) != FALSE;
+    }
     const auto step = model_.PointerMoved(p);
     if (step.moveWindow) {
         POINT screen = {p.x, p.y};
@@ -161,6 +168,14 @@ void CConfigurationWindow::OnMouseMove(ClientPoint p)
         MoveWindow(window_, screen.x - grab.x, screen.y - grab.y, kWindowWidth, kWindowHeight, TRUE);
     }
     if (step.repaint) {
+        Repaint();
+    }
+}
+
+void CConfigurationWindow::OnMouseLeave()
+{
+    trackingLeave_ = false;
+    if (model_.PointerLeft()) {
         Repaint();
     }
 }

@@ -88,6 +88,24 @@ TEST(ConfigurationWindowModelTest, HoverFramesFollowThePointer)
     }
 }
 
+TEST(ConfigurationWindowModelTest, LeavingTheWindowLeavesNoHoverFrame)
+{
+    ConfigurationWindowModel model;
+    model.ShowStoredSwitch(true);
+    model.PointerMoved({164, 134});
+    EXPECT_TRUE(model.PointerLeft());
+    EXPECT_EQ(model.ButtonState(), 2);
+    model.PointerMoved({300, 20});
+    EXPECT_TRUE(model.PointerLeft());
+    EXPECT_EQ(model.CloseHover(), 0);
+    EXPECT_FALSE(model.PointerLeft());
+
+    // While dragging the window keeps the mouse: nothing to clear.
+    model.ButtonPressed({20, 200});
+    EXPECT_FALSE(model.PointerLeft());
+    EXPECT_TRUE(model.Dragging());
+}
+
 TEST(ConfigurationWindowModelTest, PressAndReleaseDecideDragToggleAndClose)
 {
     struct Case {

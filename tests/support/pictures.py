@@ -43,6 +43,36 @@ class Picture:
                       + chunk(b"IEND", b""))
 
 
+def read_png(path):
+    """A PNG as write_png writes it: 8-bit RGB, not interlaced, rows
+    without filters."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    position, header, compressed = 8, None, b""
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+    if header is None or header[2:] != (8, 2, 0, 0, 0):
+        raise ValueError(f"{path}: only 8-bit RGB pictures without interlace are read")
+    width, height = header[:2]
+    raw = zlib.decompress(compressed)
+    stride = 1 + 3 * width
+    rows = []
+    for y in range(height):
+        line = raw[y * stride:(y + 1) * stride]
+        if line[0] != 0:
+            raise ValueError(f"{path}: row {y} uses a filter")
+        rows.append([tuple(line[1 + 3 * x:4 + 3 * x]) for x in range(width)])
+    return Picture(width, height, rows)
+
+
 def read_bmp(path):
     """A 24-bit uncompressed BMP, bottom-up or top-down."""
     with open(path, "rb") as f:

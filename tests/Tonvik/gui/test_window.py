@@ -2,10 +2,11 @@
 frames, the toggle and its registry value, dragging, closing, the keys, and
 the headset coming and going."""
 
+import os
 import unittest
 
-from tonvik_gui import (BACKGROUND_POINT, CLOSE_POINT, DISC_CENTRE, HEADSET, HEADSET_ID, PROGRAM, TITLE,
-                        TonvikTestCase)
+from tonvik_gui import (BACKGROUND_POINT, CLOSE_POINT, DISC_CENTRE, DOCS, HEADSET, HEADSET_ID, PROGRAM, TITLE,
+                        TonvikTestCase, read_png)
 
 
 class WindowTest(TonvikTestCase):
@@ -18,6 +19,22 @@ class WindowTest(TonvikTestCase):
         window = self.open_quietly()
         self.assertEqual((window.width, window.height), (326, 224))
         self.wait_frames(window, 0)
+
+    def test_screenshots_of_the_window_off_and_on_are_those_of_the_documentation(self):
+        folder = os.environ["TONVIK_SCREENSHOTS"]
+        os.makedirs(folder, exist_ok=True)
+        window = self.open_quietly()
+        for name, round_frame in [("tonvik-off.png", 0), ("tonvik-on.png", 2)]:
+            with self.subTest(name):
+                self.wait_frames(window, round_frame)
+                picture = self.desktop.window_picture(window)
+                picture.write_png(os.path.join(folder, name))
+                documented = read_png(os.path.join(DOCS, name))
+                self.assertEqual(picture.differences(documented), 0,
+                                 f"docs/{name} is out of date: copy it from {folder}")
+                self.desktop.click(*self.at(window, DISC_CENTRE))
+                self.desktop.wait_for(lambda: self.stored() != "absent", "the click to be handled")
+                self.desktop.move(0, 0)
 
     def test_clicks_inside_the_disc_toggle_and_write_the_registry(self):
         window = self.open_quietly()
@@ -71,6 +88,11 @@ class WindowTest(TonvikTestCase):
                 self.wait_frames(window, idle, 1)
                 self.desktop.move(*self.at(window, BACKGROUND_POINT))
                 self.wait_frames(window, idle, 0)
+                # Straight from the disc out of the window: no frame stays lit.
+                self.desktop.move(*self.at(window, DISC_CENTRE))
+                self.wait_frames(window, hovered)
+                self.desktop.move(0, 0)
+                self.wait_frames(window, idle)
                 self.tearDown()
                 self.setUp()
 

@@ -11,13 +11,14 @@ import unittest
 
 sys.path.insert(0, os.environ["ORVANE_TEST_SUPPORT"])
 
-from pictures import read_bmp  # noqa: E402
+from pictures import read_bmp, read_png  # noqa: E402,F401
 from wine_desktop import WineDesktop  # noqa: E402
 
 TONVIK = os.environ["TONVIK_EXE"]
 PROBE = os.environ["TONVIK_PROBE"]
 FAKE_MMDEVICE = os.environ["TONVIK_FAKE_MMDEVICE"]
 ART = os.environ["TONVIK_ART"]
+DOCS = os.environ["TONVIK_DOCS"]
 HEADSET = f"USB\\VID_{os.environ['TONVIK_HEADSET_VENDOR_ID']}&PID_{os.environ['TONVIK_HEADSET_PRODUCT_ID']}&MI_00"
 RUNNER, WINE, PREFIX = os.environ["ORVANE_WINE_RUNNER"], os.environ["ORVANE_WINE"], os.environ["ORVANE_WINEPREFIX"]
 
