@@ -7,8 +7,8 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <cstddef>
 #include <cwchar>
-#include <iterator>
 #include <new>
 
 using Microsoft::WRL::ComPtr;
