@@ -2,39 +2,27 @@
 
 #include "Tonvik/TonvikMessages.h"
 #include "Tonvik/TonvikResourceIds.h"
+#include "Tonvik/TrayIconRecord.h"
 #include "Tonvik/Translation.h"
-
-#include <shellapi.h>
 
 #include <cwchar>
 #include <iterator>
 
 namespace {
 
-constexpr UINT kTrayIconId = 100;
 // The tip is the English title in every language.
 constexpr wchar_t kTrayTip[] = L"Orvane Configuration";
 
-// The full record of current shells; older layouts lose the version-4
-// behaviour.
+// The full record; older layouts lose the version-4 behaviour.
 #ifndef _WIN64
 static_assert(sizeof(NOTIFYICONDATAW) == 956);
 #endif
-
-NOTIFYICONDATAW IconRecord(HWND window)
-{
-    NOTIFYICONDATAW data = {};
-    data.cbSize = sizeof(data);
-    data.hWnd = window;
-    data.uID = kTrayIconId;
-    return data;
-}
 
 }  // namespace
 
 bool AddTrayIcon(HWND window, HINSTANCE instance) noexcept
 {
-    NOTIFYICONDATAW data = IconRecord(window);
+    NOTIFYICONDATAW data = TrayIconRecord(window);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAY_NOTIFY;
     data.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TONVIK), IMAGE_ICON,
@@ -49,7 +37,7 @@ bool AddTrayIcon(HWND window, HINSTANCE instance) noexcept
 
 void DeleteTrayIcon(HWND window) noexcept
 {
-    NOTIFYICONDATAW data = IconRecord(window);
+    NOTIFYICONDATAW data = TrayIconRecord(window);
     Shell_NotifyIconW(NIM_DELETE, &data);
 }
 

@@ -22,6 +22,8 @@
 //   close <title>                   WM_CLOSE to the window titled <title>
 //   hidden                          whether the tray program's hidden window exists
 #include "tests/Tonvik/fake-mmdevice/FakeDeviceConfig.h"
+#include "Tonvik/TonvikMessages.h"
+#include "Tonvik/TrayIconRecord.h"
 #include "common/settings/SettingsKey.h"
 
 #include <windows.h>
@@ -36,8 +38,6 @@ namespace {
 
 constexpr wchar_t kEnumeratorServerKey[] =
     L"CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}\\InprocServer32";
-constexpr UINT kTrayNotify = WM_APP + 1;
-constexpr UINT kTrayIconId = 100;
 
 void Print(const std::wstring& text)
 {
@@ -51,15 +51,6 @@ void Print(const std::wstring& text)
 HWND HiddenWindow()
 {
     return FindWindowW(L"TonvikWindow", nullptr);
-}
-
-NOTIFYICONDATAW IconRecord(HWND window)
-{
-    NOTIFYICONDATAW data = {};
-    data.cbSize = sizeof(data);
-    data.hWnd = window;
-    data.uID = kTrayIconId;
-    return data;
 }
 
 bool SetString(HKEY root, const wchar_t* subkey, const wchar_t* name, const std::wstring& text)
@@ -190,7 +181,7 @@ int PostToHidden(UINT message, WPARAM wParam, LPARAM lParam)
 int IconExists()
 {
     // Modifying nothing succeeds only for an icon the shell knows.
-    NOTIFYICONDATAW data = IconRecord(HiddenWindow());
+    NOTIFYICONDATAW data = TrayIconRecord(HiddenWindow());
     const bool exists = data.hWnd != nullptr && Shell_NotifyIconW(NIM_MODIFY, &data);
     Print(exists ? L"yes" : L"no");
     return 0;
@@ -198,7 +189,7 @@ int IconExists()
 
 int IconDelete()
 {
-    NOTIFYICONDATAW data = IconRecord(HiddenWindow());
+    NOTIFYICONDATAW data = TrayIconRecord(HiddenWindow());
     return data.hWnd != nullptr && Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
 }
 
@@ -288,7 +279,7 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"tray" && argc == 3) {
         const UINT notification = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
-        return PostToHidden(kTrayNotify, 0, MAKELPARAM(notification, kTrayIconId));
+        return PostToHidden(WM_TRAY_NOTIFY, 0, MAKELPARAM(notification, kTrayIconId));
     }
     if (command == L"taskbar-created") {
         return PostToHidden(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
