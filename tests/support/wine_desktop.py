@@ -7,7 +7,8 @@
         picture = desktop.window_picture(window)
 
 Xvfb picks a free display; every Windows program runs through the build's
-Wine runner (cmake/run-under-wine.sh) in the build tree's prefix. Pointer and
+Wine runner (cmake/run-under-wine.sh) in a prefix that only desktops use, one
+at a time: its Wine session ends with the desktop. Pointer and
 keys are real X events (xdotool); pictures are X window dumps (xwd). Waits
 are polls with generous bounds, never fixed sleeps."""
 
@@ -62,6 +63,11 @@ class WineDesktop:
 
     def __exit__(self, *exc):
         self.stop_programs()
+        # Wine's desktop process belongs to this screen: end the prefix's
+        # session with it, or the next desktop's programs would find a
+        # desktop whose screen is gone.
+        subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.prefix), timeout=60)
+        subprocess.run(["wineserver", "-w"], env=dict(self.env, WINEPREFIX=self.prefix), timeout=60)
         self._server.terminate()
         self._server.wait()
         self._log.close()

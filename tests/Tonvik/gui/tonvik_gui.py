@@ -105,6 +105,8 @@ class TonvikTestCase(unittest.TestCase):
         cls.desktop = WineDesktop(RUNNER, WINE, PREFIX, language=cls.language).__enter__()
         cls.probe_server = Probe(cls.desktop)
         cls.probe_ok("register-fake", windows_path(FAKE_MMDEVICE))
+        # Without a window manager Wine would wait for one at every hide.
+        cls.probe_ok("unmanaged", os.path.basename(TONVIK))
 
     @classmethod
     def tearDownClass(cls):

@@ -20,6 +20,8 @@
 //   command <title> <id>            WM_COMMAND from control <id> to the window titled <title>
 //   texts <title>                   the texts of the window titled <title> and its children
 //   close <title>                   WM_CLOSE to the window titled <title>
+//   unmanaged <exe>                 Wine gives the program's windows no window-manager
+//                                   hints (there is no window manager to wait for)
 //   hidden                          whether the tray program's hidden window exists
 #include "tests/Tonvik/fake-mmdevice/FakeDeviceConfig.h"
 #include "Tonvik/TonvikMessages.h"
@@ -90,6 +92,12 @@ int SetEndpoints(int count, wchar_t** entries)
                                        static_cast<DWORD>(text.size() * sizeof(wchar_t)));
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? 0 : 1;
+}
+
+int SetUnmanaged(const std::wstring& exe)
+{
+    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + exe + L"\\X11 Driver";
+    return SetString(HKEY_CURRENT_USER, key.c_str(), L"Managed", L"N") ? 0 : 1;
 }
 
 int RaiseStateChanged()
@@ -247,6 +255,9 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"endpoints") {
         return SetEndpoints(argc - 2, argv + 2);
+    }
+    if (command == L"unmanaged" && argc == 3) {
+        return SetUnmanaged(argv[2]);
     }
     if (command == L"state-changed") {
         return RaiseStateChanged();
