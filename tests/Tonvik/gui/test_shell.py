@@ -60,6 +60,15 @@ class ShellTest(TonvikTestCase):
         self.assertEqual(len(self.desktop.visible_windows(TITLE, PROGRAM)), 1)
         self.assertEqual(self.fake_count("Enumerations"), 1)
 
+    def test_selecting_the_icon_while_the_window_is_open_brings_it_to_the_foreground(self):
+        self.open_window()
+        self.desktop.wait_for(lambda: self.probe("foreground") == (0, TITLE + "\n"), "the window in the foreground")
+        self.probe_ok("take-foreground")
+        self.assertEqual(self.probe_ok("foreground"), "Tonvik probe\n")
+        self.tray(TRAY_SELECT)
+        self.desktop.wait_for(lambda: self.probe("foreground") == (0, TITLE + "\n"), "the window to come forward")
+        self.assertEqual(len(self.desktop.visible_windows(TITLE, PROGRAM)), 1)
+
     def test_selecting_the_icon_without_the_headset_warns(self):
         self.plug(f"disabled {HEADSET_ID}")
         self.start_tonvik()

@@ -23,6 +23,8 @@
 //   unmanaged <exe>                 Wine gives the program's windows no window-manager
 //                                   hints (there is no window manager to wait for)
 //   hidden                          whether the tray program's hidden window exists
+//   foreground                      the title of the foreground window
+//   take-foreground                 shows a window of the probe's own in the foreground
 #include "tests/Tonvik/fake-mmdevice/FakeDeviceConfig.h"
 #include "Tonvik/TonvikMessages.h"
 #include "Tonvik/TrayIconRecord.h"
@@ -92,6 +94,35 @@ int SetEndpoints(int count, wchar_t** entries)
                                        static_cast<DWORD>(text.size() * sizeof(wchar_t)));
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? 0 : 1;
+}
+
+int PrintForeground()
+{
+    const HWND window = GetForegroundWindow();
+    if (window == nullptr) {
+        return 1;
+    }
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    Print(title);
+    return 0;
+}
+
+// A plain window that lives as long as the probe (its "serve" mode).
+int TakeForeground()
+{
+    static HWND window = CreateWindowExW(0, L"STATIC", L"Tonvik probe", WS_POPUP | WS_VISIBLE | WS_BORDER, 700, 600,
+                                         120, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) {
+        return 1;
+    }
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+    }
+    return GetForegroundWindow() == window ? 0 : 1;
 }
 
 int SetUnmanaged(const std::wstring& exe)
@@ -269,6 +300,12 @@ int Run(int argc, wchar_t** argv)
         WriteFakeCount(kFakeRegistrationsValue, 0);
         WriteFakeCount(kFakeEnumerationsValue, 0);
         return 0;
+    }
+    if (command == L"foreground") {
+        return PrintForeground();
+    }
+    if (command == L"take-foreground") {
+        return TakeForeground();
     }
     if (command == L"hidden") {
         return HiddenWindow() != nullptr ? 0 : 1;
