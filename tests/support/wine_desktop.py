@@ -62,15 +62,18 @@ class WineDesktop:
         return self
 
     def __exit__(self, *exc):
-        self.stop_programs()
-        # Wine's desktop process belongs to this screen: end the prefix's
-        # session with it, or the next desktop's programs would find a
-        # desktop whose screen is gone.
-        subprocess.run(["wineserver", "-k"], env=dict(self.env, WINEPREFIX=self.prefix), timeout=60)
-        subprocess.run(["wineserver", "-w"], env=dict(self.env, WINEPREFIX=self.prefix), timeout=60)
-        self._server.terminate()
-        self._server.wait()
-        self._log.close()
+        try:
+            self.stop_programs()
+            # Wine's desktop process belongs to this screen: end the prefix's
+            # session with it, or the next desktop's programs would find a
+            # desktop whose screen is gone.
+            session = dict(self.env, WINEPREFIX=self.prefix)
+            subprocess.run(["wineserver", "-k"], env=session, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=session, timeout=60)
+        finally:
+            self._server.terminate()
+            self._server.wait()
+            self._log.close()
 
     # Windows programs -------------------------------------------------------
 

@@ -90,7 +90,11 @@ class Probe:
 
     def close(self):
         self.process.stdin.close()
-        self.process.wait(30)
+        try:
+            self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 class TonvikTestCase(unittest.TestCase):
@@ -103,15 +107,21 @@ class TonvikTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = WineDesktop(RUNNER, WINE, PREFIX, language=cls.language).__enter__()
-        cls.probe_server = Probe(cls.desktop)
-        cls.probe_ok("register-fake", windows_path(FAKE_MMDEVICE))
-        # Without a window manager Wine would wait for one at every hide.
-        cls.probe_ok("unmanaged", os.path.basename(TONVIK))
+        try:
+            cls.probe_server = Probe(cls.desktop)
+            cls.probe_ok("register-fake", windows_path(FAKE_MMDEVICE))
+            # Without a window manager Wine would wait for one at every hide.
+            cls.probe_ok("unmanaged", os.path.basename(TONVIK))
+        except BaseException:
+            cls.desktop.__exit__(None, None, None)  # tearDownClass does not run
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.probe_server.close()
-        cls.desktop.__exit__(None, None, None)
+        try:
+            cls.probe_server.close()
+        finally:
+            cls.desktop.__exit__(None, None, None)
 
     def setUp(self):
         self.probe_ok("key-delete")
