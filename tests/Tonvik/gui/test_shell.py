@@ -9,10 +9,7 @@ from tonvik_gui import (HEADSET_ID, PROGRAM, TITLE, TONVIK, TRAY_RIGHT_BUTTON_DO
 
 class ShellTest(TonvikTestCase):
     def test_a_second_start_opens_the_first_instances_window_and_ends_without_touching_the_registry(self):
-        self.probe_ok("set", "PKEY_DebugMode_Settings", "0x1B")
         first = self.start_tonvik()
-        # The first instance's own start removes the word: wait for that.
-        self.desktop.wait_for(lambda: self.stored("PKEY_DebugMode_Settings") == "absent", "the first start")
         self.assertEqual(self.desktop.visible_windows(TITLE, PROGRAM), [])
         for args in [["-show"], []]:
             with self.subTest(args=args):

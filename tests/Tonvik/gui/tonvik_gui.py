@@ -159,9 +159,18 @@ class TonvikTestCase(unittest.TestCase):
     # The program ----------------------------------------------------------------
 
     def start_tonvik(self, *args):
+        """Starts Tonvik and waits until its start is done: the hidden window
+        is there (it can be found while it is still being created) and, where
+        the settings key exists, the debug mode word it removes is gone."""
+        marked = self.probe("set", "PKEY_DebugMode_Settings", "1")[0] == 0
         program = self.desktop.start(TONVIK, *args)
-        self.desktop.wait_for(lambda: self.probe("hidden")[0] == 0 or program.poll() is not None,
-                              "the tray program's hidden window")
+
+        def started():
+            if program.poll() is not None:
+                return True
+            return self.probe("hidden")[0] == 0 and (not marked or self.stored("PKEY_DebugMode_Settings") == "absent")
+
+        self.desktop.wait_for(started, "the tray program's start")
         self.assertIsNone(program.poll(), "Tonvik ended at start")
         return program
 
