@@ -149,7 +149,9 @@ class WindowTest(TonvikTestCase):
         self.desktop.find_window("Debug options", PROGRAM)
         self.probe_ok("close", "Debug options")
         self.desktop.wait_gone("Debug options", PROGRAM)
-        self.assertTrue(self.desktop.visible_windows(TITLE, PROGRAM))
+        # Its owner comes back to the front once the dialog is gone; on a busy
+        # machine that can take a moment, so the window is waited for.
+        self.desktop.find_window(TITLE, PROGRAM)
 
     def test_unplugging_closes_the_window_without_a_message(self):
         self.open_quietly()
