@@ -23,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// apo-host plays some forty times faster than real time here, four times
-// slower with both captures on: two minutes of sound outlive the few engine
-// periods the dialog's changes need many times over, and end soon after.
+// apo-host plays some forty times faster than real time, four times slower
+// with both captures on: a minute of sound outlives by far the few engine
+// periods the dialog's changes need, and ends soon after them.
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kChannels = 2;
-constexpr uint32_t kSeconds = 120;
+constexpr uint32_t kSeconds = 60;
 constexpr DWORD kHostExitTimeoutMs = 90000;
 
 void Put(std::ofstream& out, uint32_t value, int bytes)
