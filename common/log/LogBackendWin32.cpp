@@ -6,11 +6,8 @@
 #include "common/settings/SettingsWords.h"
 
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 #include <shlwapi.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 
@@ -61,28 +58,7 @@ bool LogReadConfiguration(LogSettings& settings, LogPathChar (&path)[kLogPathCap
 
 std::FILE* LogOpenFile(const LogPathChar* path, LogFileMode mode) noexcept
 {
-    if (mode == LogFileMode::ReadBytes) {
-        return _wfopen(path, L"rb");
-    }
-    // The effect and the tray program append to this file at the same time.
-    // "ab" seeks to the end and then writes, so a line of the other process
-    // written in between is overwritten; a handle that may only append has
-    // the system put each write at the end as it happens.
-    const HANDLE handle = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return nullptr;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_APPEND | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(descriptor, "ab");
-    if (file == nullptr) {
-        _close(descriptor);
-    }
-    return file;
+    return _wfopen(path, mode == LogFileMode::ReadBytes ? L"rb" : L"ab");
 }
 
 void LogDeleteFile(const LogPathChar* path) noexcept { _wremove(path); }
