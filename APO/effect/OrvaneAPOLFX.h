@@ -5,7 +5,7 @@
 #pragma once
 
 #include "APO/APOProperties.h"
-#include "APO/OrvaneAPOIds.h"
+#include "APO/OrvaneAPOComIds.h"
 #include "APO/effect/ProcessingPipeline.h"
 #include "platform-standins/BaseAudioProcessingObject.h"
 #include "platform-standins/ComObject.h"

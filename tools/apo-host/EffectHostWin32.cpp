@@ -1,6 +1,6 @@
 #include "tools/apo-host/EffectHostWin32.h"
 
-#include "APO/OrvaneAPOIds.h"
+#include "APO/OrvaneAPOComIds.h"
 #include "tools/apo-host/HostMediaTypeWin32.h"
 #include "tools/apo-host/SystemProgramWin32.h"
 

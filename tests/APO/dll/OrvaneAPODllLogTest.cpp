@@ -6,7 +6,7 @@
 #include "tests/APO/dll/DllClient.h"
 #include "tests/common/settings/SettingsKeyFixture.h"
 
-#include "APO/OrvaneAPOIds.h"
+#include "APO/OrvaneAPOComIds.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 // OrvaneAPO.dll as Windows meets it: registered by regsvr32, created through
 // the registry by CoCreateInstance, loaded and asked by the audio engine.
-#include "APO/OrvaneAPOIds.h"
+#include "APO/OrvaneAPOComIds.h"
 #include "tests/APO/dll/ApoTestSupport.h"
 #include "tests/APO/dll/DllClient.h"
 
