@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// apo-host plays some forty times faster than real time, four times slower
-// with both captures on: a minute of sound outlives by far the few engine
-// periods the dialog's changes need, and ends soon after them.
+// apo-host plays at the engine's pace and ends the stream when the test sets
+// its stop event: two minutes of sound outlast by far what the dialog's
+// changes take on a slow machine, and the test needs only those.
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kChannels = 2;
-constexpr uint32_t kSeconds = 60;
-constexpr DWORD kHostExitTimeoutMs = 90000;
+constexpr uint32_t kSeconds = 120;
+constexpr DWORD kHostExitTimeoutMs = 30000;
 
 void Put(std::ofstream& out, uint32_t value, int bytes)
 {
@@ -195,8 +196,13 @@ TEST_F(DebugOptionsHeardByEffectTest, CaptureAndTraceLogChosenInTheDialogAreTake
     DialogSession session(&factory);
     ASSERT_NE(session.Window(), nullptr);
 
-    const std::wstring commandLine = L"\"" APO_HOST_EXE L"\" --dll \"" ORVANE_APO_DLL L"\" \"" + input.wstring() +
-                                     L"\" \"" + output.wstring() + L"\"";
+    const std::wstring stopName = L"orvane-heard-stop-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+    ASSERT_NE(stop, nullptr) << "cannot create the stop event: error " << GetLastError();
+    const std::unique_ptr<void, decltype(&CloseHandle)> stopOwner(stop, &CloseHandle);
+    const std::wstring commandLine = L"\"" APO_HOST_EXE L"\" --real-time --stop-event " + stopName +
+                                     L" --dll \"" ORVANE_APO_DLL L"\" \"" + input.wstring() + L"\" \"" +
+                                     output.wstring() + L"\"";
     HostProcess host(commandLine, streamFolder_ / L"apo-host.txt");
     ASSERT_TRUE(host.Started()) << "cannot start apo-host: error " << GetLastError();
     const fs::path playing = output.wstring() + L".partial-" + std::to_wstring(host.Id());
@@ -226,13 +232,17 @@ TEST_F(DebugOptionsHeardByEffectTest, CaptureAndTraceLogChosenInTheDialogAreTake
     EXPECT_GT(SizeOf(soundIn), inBefore) << "the input capture does not grow";
     EXPECT_GT(SizeOf(soundOut), outBefore) << "the output capture does not grow";
     ASSERT_TRUE(host.Running()) << "the stream ended before both captures were seen to grow:\n" << host.Messages();
-    // Off again, and the rest of the stream plays at full speed.
     session.Click(IDC_INCOMING_CAPTURE);
     session.Click(IDC_OUTGOING_CAPTURE);
     EXPECT_EQ(session.Close(), 0);
 
-    // The stream plays to its end, its last lines at "Trace" in the same file.
+    // The player closes its stream; the effect's last lines, at "Trace", are
+    // in the same file.
+    ASSERT_TRUE(SetEvent(stop));
     EXPECT_EQ(host.Wait(kHostExitTimeoutMs), 0) << host.Messages();
+    const uint64_t fullStreamBytes = 44 + uint64_t{kRate} * kSeconds * 2 * sizeof(float);
+    EXPECT_GT(SizeOf(output), 44u) << "what was played before the stop is lost";
+    EXPECT_LT(SizeOf(output), fullStreamBytes) << "the stream did not stop when asked";
     const std::vector<std::string> lines = LogLines();
     const std::string all = Joined(lines);
     EXPECT_TRUE(AnyLineEndsWith(lines, " (APOProperties:109): Change has occurred.")) << all;

@@ -170,6 +170,14 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
             options.period = frames;
         } else if (arg == "--in-place") {
             options.inPlace = true;
+        } else if (arg == "--real-time") {
+            options.realTime = true;
+        } else if (arg == "--stop-event") {
+            if (!value())
+                return false;
+            if (v.empty())
+                return bad("the name of an event");
+            options.stopEvent = v;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -261,6 +269,10 @@ std::string HostUsage()
            "  --layout 0xMASK         channel mask of IN instead of the file's\n"
            "  --period FRAMES         frames per APOProcess call (default 10 ms of IN)\n"
            "  --in-place              one buffer for input and output (APO_FLAG_INPLACE)\n"
+           "  --real-time             one period per period of wall-clock time, as the\n"
+           "                          engine plays (default: as fast as the effect runs)\n"
+           "  --stop-event NAME       end the stream cleanly, as a player that closes it,\n"
+           "                          once the event of that name is set\n"
            "  --help                  this text\n"
            "\n"
            "Changes take effect at the first period that starts at or after their time;\n"

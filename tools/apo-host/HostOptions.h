@@ -36,6 +36,12 @@ struct HostOptions {
     std::optional<uint32_t> layout;       // channel mask forced by --layout
     std::optional<uint32_t> period;       // frames; default 10 ms
     bool inPlace = false;
+    // One period per period of wall-clock time, as the engine's own clock
+    // gives them, so that someone can change settings while it plays.
+    bool realTime = false;
+    // The name of an event that, once set, ends the stream after the current
+    // period, as a player that closes its stream.
+    std::string stopEvent;
     bool help = false;
 };
 

@@ -5,6 +5,7 @@
 #include "common/settings/SettingsKey.h"
 #include "tools/apo-host/EffectHostWin32.h"
 #include "tools/apo-host/HostMediaTypeWin32.h"
+#include "tools/apo-host/PeriodClockWin32.h"
 #include "tools/apo-host/SettingsChangerWin32.h"
 #include "tools/apo-host/SystemProgramWin32.h"
 #include "tools/apo-host/WavReader.h"
@@ -119,11 +120,14 @@ bool SetHeaderRate(const std::wstring& path, uint32_t rate)
 
 class CStream {
 public:
-    CStream(const HostOptions& options, CEffectHost& effect, CWaveFile& output)
-        : options_(options), effect_(effect), output_(output), schedule_(SettingsSchedule(options)) {}
+    CStream(const HostOptions& options, CEffectHost& effect, CWaveFile& output, CPeriodClock& clock)
+        : options_(options), effect_(effect), output_(output), clock_(clock),
+          schedule_(SettingsSchedule(options)) {}
 
     bool Play(Source& source, std::string& error)
     {
+        if (stopped_)
+            return true;
         IFrameSource& frames = *source.frames;
         const uint32_t channels = frames.Channels();
         const uint32_t rate = frames.Rate();
@@ -138,7 +142,12 @@ public:
                            out, error))
             return false;
         uint64_t sourceFrames = 0;
+        clock_.Start(rate);
         for (;;) {
+            if (!clock_.WaitForPeriod(sourceFrames)) {
+                stopped_ = true;
+                break;
+            }
             const double now = secondsBefore_ + static_cast<double>(sourceFrames) / rate;
             for (; next_ < schedule_.size() && schedule_[next_].seconds <= now; ++next_)
                 if (!changer_.Apply(schedule_[next_], error))
@@ -171,6 +180,7 @@ private:
     const HostOptions& options_;
     CEffectHost& effect_;
     CWaveFile& output_;
+    CPeriodClock& clock_;
     std::vector<SettingsChange> schedule_;
     size_t next_ = 0;
     CSettingsChanger changer_;
@@ -178,6 +188,7 @@ private:
     std::vector<float> output_samples_;
     double secondsBefore_ = 0.0;
     uint64_t framesPlayed_ = 0;
+    bool stopped_ = false;
 };
 
 int Run(const HostOptions& given, const std::wstring& temporary)
@@ -203,10 +214,13 @@ int Run(const HostOptions& given, const std::wstring& temporary)
     if (!output.Open(temporary.c_str(), kOutputChannels))
         return Fail("cannot write " + options.output);
 
+    CPeriodClock clock;
+    if (!clock.Open(options.realTime, options.stopEvent, error))
+        return Fail(error);
     CEffectHost effect;
     if (!effect.Create(error) || !effect.CheckRegistration(error) || !effect.Initialize(error))
         return Fail(error);
-    CStream stream(options, effect, output);
+    CStream stream(options, effect, output, clock);
     for (Source& source : sources)
         if (!stream.Play(source, error))
             return Fail(error);

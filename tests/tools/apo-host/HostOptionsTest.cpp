@@ -22,7 +22,7 @@ TEST(HostOptionsTest, EveryOptionLandsInItsField)
     ASSERT_TRUE(ParseHostOptions(
                     Split("--dll x.dll --no-register --keep-settings --switch off --upmix-word 0x37390043 "
                           "--debug-mode 27 --capture-dir cap --layout 0x60F --period 441 --in-place "
-                          "in.wav out.wav"),
+                          "--real-time --stop-event stop-1 in.wav out.wav"),
                     options, error))
         << error;
     EXPECT_EQ(options.dll, "x.dll");
@@ -35,12 +35,16 @@ TEST(HostOptionsTest, EveryOptionLandsInItsField)
     EXPECT_EQ(options.layout, 0x60Fu);
     EXPECT_EQ(options.period, 441u);
     EXPECT_TRUE(options.inPlace);
+    EXPECT_TRUE(options.realTime);
+    EXPECT_EQ(options.stopEvent, "stop-1");
     EXPECT_EQ(options.input, "in.wav");
     EXPECT_EQ(options.output, "out.wav");
 
     HostOptions demo;
     ASSERT_TRUE(ParseHostOptions(Split("--demo"), demo, error)) << error;
     EXPECT_EQ(demo.output, "orvane-demo-windows.wav");
+    EXPECT_FALSE(demo.realTime);
+    EXPECT_TRUE(demo.stopEvent.empty());
 }
 
 TEST(HostOptionsTest, SetAtTakesANumberAFolderOrARemoval)
@@ -112,6 +116,7 @@ TEST(HostOptionsTest, BadArgumentsSayWhatWasExpected)
         {"--set-at 1:PKEY_Upmix_Settings=on in.wav out.wav", "VALUE a 32-bit number"},
         {"--capture-dir cap --debug-mode 0x1A in.wav out.wav", "--capture-dir needs debug mode on"},
         {"--demo a.wav b.wav", "--demo takes only OUT"},
+        {"in.wav out.wav --stop-event", "option --stop-event needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -127,7 +132,7 @@ TEST(HostOptionsTest, UsageNamesEveryOption)
     const std::string usage = HostUsage();
     for (const char* option : {"--dll", "--no-register", "--keep-settings", "--switch", "--upmix-word",
                                "--debug-mode", "--capture-dir", "--toggle-at", "--set-at", "--layout",
-                               "--period", "--in-place", "--demo", "--help"})
+                               "--period", "--in-place", "--real-time", "--stop-event", "--demo", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
