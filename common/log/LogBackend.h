@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 #ifdef _WIN32
 using LogPathChar = wchar_t;
@@ -32,8 +31,12 @@ void LogWriteToDebugger(const wchar_t* line) noexcept;
 // written), false when the current path stays.
 bool LogReadConfiguration(LogSettings& settings, LogPathChar (&path)[kLogPathCapacity]) noexcept;
 
-enum class LogFileMode { ReadBytes, AppendBytes };
-std::FILE* LogOpenFile(const LogPathChar* path, LogFileMode mode) noexcept;
+// The file's size in bytes, or -1 when it cannot be opened.
+long LogFileSize(const LogPathChar* path) noexcept;
+// Appends `length` bytes at the end of the file, creating it if needed, as one
+// write that no other writer of the file (thread or process) can split or
+// overwrite. False when the file cannot be opened or written.
+bool LogAppendBytes(const LogPathChar* path, const char* bytes, std::size_t length) noexcept;
 void LogDeleteFile(const LogPathChar* path) noexcept;
 
 // Makes `path` the log file of every following line; false if it is too long

@@ -4,6 +4,10 @@
 #include "common/log/LogFile.h"
 #include "common/log/LoggerHost.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -26,9 +30,21 @@ void LogWriteToDebugger(const wchar_t* line) noexcept
 
 bool LogReadConfiguration(LogSettings&, LogPathChar (&)[kLogPathCapacity]) noexcept { return false; }
 
-std::FILE* LogOpenFile(const LogPathChar* path, LogFileMode mode) noexcept
+long LogFileSize(const LogPathChar* path) noexcept
 {
-    return std::fopen(path, mode == LogFileMode::ReadBytes ? "rb" : "ab");
+    struct stat status {};
+    return stat(path, &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+bool LogAppendBytes(const LogPathChar* path, const char* bytes, std::size_t length) noexcept
+{
+    // O_APPEND moves to the end and writes as one step for every writer.
+    const int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return false;
+    }
+    const bool written = write(file, bytes, length) == static_cast<ssize_t>(length);
+    return close(file) == 0 && written;
 }
 
 void LogDeleteFile(const LogPathChar* path) noexcept { std::remove(path); }

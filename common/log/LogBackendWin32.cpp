@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 
@@ -56,9 +57,38 @@ bool LogReadConfiguration(LogSettings& settings, LogPathChar (&path)[kLogPathCap
     return true;
 }
 
-std::FILE* LogOpenFile(const LogPathChar* path, LogFileMode mode) noexcept
+long LogFileSize(const LogPathChar* path) noexcept
 {
-    return _wfopen(path, mode == LogFileMode::ReadBytes ? L"rb" : L"ab");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return size > LONG_MAX ? LONG_MAX : static_cast<long>(size);
+}
+
+bool LogAppendBytes(const LogPathChar* path, const char* bytes, std::size_t length) noexcept
+{
+    // The effect and the tray program append to this file at once, each with
+    // its own handle. Moving to the end and writing are two steps here, so
+    // every writer holds the lock of one byte far past any end the file can
+    // reach while it takes them; a lock there blocks no reader of the lines.
+    const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    OVERLAPPED lockByte{};
+    lockByte.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockByte) != 0;
+    DWORD written = 0;
+    const LARGE_INTEGER none{};
+    const bool ok = SetFilePointerEx(file, none, nullptr, FILE_END) &&
+                    WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
+    if (locked) {
+        UnlockFileEx(file, 0, 1, 0, &lockByte);
+    }
+    return CloseHandle(file) && ok;
 }
 
 void LogDeleteFile(const LogPathChar* path) noexcept { _wremove(path); }

@@ -33,20 +33,6 @@ std::size_t PutUtf8(std::uint32_t code, char* out)
     return 4;
 }
 
-long FileSize(const LogPathChar* path)
-{
-    std::FILE* file = LogOpenFile(path, LogFileMode::ReadBytes);
-    if (file == nullptr) {
-        return -1;
-    }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        size = std::ftell(file);
-    }
-    std::fclose(file);
-    return size;
-}
-
 }  // namespace
 
 std::size_t LogEncodeLine(const wchar_t* line, char (&out)[kLogEncodedLineCapacity]) noexcept
@@ -79,15 +65,10 @@ void LogAppendToFile(const LogPathChar* path, const wchar_t* line) noexcept
     if (path[0] == 0) {
         return;
     }
-    if (FileSize(path) > kLogFileSizeLimit) {
+    if (LogFileSize(path) > kLogFileSizeLimit) {
         LogDeleteFile(path);
     }
     char bytes[kLogEncodedLineCapacity];
     const std::size_t length = LogEncodeLine(line, bytes);
-    std::FILE* file = LogOpenFile(path, LogFileMode::AppendBytes);
-    if (file == nullptr) {
-        return;
-    }
-    std::fwrite(bytes, 1, length, file);
-    std::fclose(file);
+    LogAppendBytes(path, bytes, length);
 }

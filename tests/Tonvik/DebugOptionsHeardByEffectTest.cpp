@@ -250,23 +250,18 @@ TEST_F(DebugOptionsHeardByEffectTest, CaptureAndTraceLogChosenInTheDialogAreTake
         << all;
     EXPECT_TRUE(AnyLineEndsWith(lines, " (APOProperties:167): <-- CAPOProperties::UnregisterNotificationCallback"))
         << all;
-    // Both processes append to the file at once, and one line may be written
-    // over another when the two meet (the runtime's "ab" seeks to the end,
-    // then writes); so each of the dialog's capture lines counts in either of
-    // the states it was written with.
-    const struct {
-        int line;
-        std::string ticked;
-        std::string cleared;
-    } dialogLines[] = {
-        {184, "Incoming capture option set to : ENABLED", "Incoming capture option set to : DISABLED"},
-        {192, "Outgoing capture option set to : ENABLED", "Outgoing capture option set to : DISABLED"},
+    // Both processes append to the file at once, the effect at every period:
+    // none of the dialog's lines may be lost among the effect's.
+    const std::vector<std::pair<int, std::string>> dialogLines = {
+        {184, "Incoming capture option set to : ENABLED"},
+        {192, "Outgoing capture option set to : ENABLED"},
+        {184, "Incoming capture option set to : DISABLED"},
+        {192, "Outgoing capture option set to : DISABLED"},
     };
-    for (const auto& expected : dialogLines) {
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return IsLogLine(l, Rest(session, expected.line, expected.ticked)) ||
-                   IsLogLine(l, Rest(session, expected.line, expected.cleared));
-        })) << expected.ticked << "\n"
+    for (const auto& [line, message] : dialogLines) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return IsLogLine(l, Rest(session, line, message)); }))
+            << message << "\n"
             << all;
     }
 }

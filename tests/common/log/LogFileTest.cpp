@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,38 @@ TEST_F(LogFileTest, DeletesTheFileOnlyOncePastTheLimit)
 
     LogAppendToFile(file_.c_str(), L"alone");
     EXPECT_EQ(Contents(), "alone\r\n");
+}
+
+// The effect and the tray program append to one file at once, each through
+// its own handle; threads with a handle each meet the same way.
+TEST_F(LogFileTest, WritersAppendingAtOnceLoseNoLine)
+{
+    constexpr int kWriters = 4;
+    constexpr int kLinesPerWriter = 5000;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([this, w] {
+            for (int i = 0; i < kLinesPerWriter; ++i) {
+                const std::wstring line = L"writer " + std::to_wstring(w) + L" line " + std::to_wstring(i);
+                LogAppendToFile(file_.c_str(), line.c_str());
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    std::set<std::string> seen;
+    std::istringstream lines(Contents());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.size() > 1 && line.back() == '\r') << "a torn line: " << line;
+        seen.insert(line);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kLinesPerWriter; ++i) {
+            const std::string line = "writer " + std::to_string(w) + " line " + std::to_string(i) + "\r";
+            EXPECT_EQ(seen.count(line), 1u) << "lost: " << line;
+        }
+    }
 }
 
 TEST_F(LogFileTest, MissingFolderOrEmptyPathWritesNothing)
