@@ -80,10 +80,13 @@ void CAPOProperties::ReadSettings() noexcept
 
 void CAPOProperties::ArmNotification() noexcept
 {
-    ReadSettings();
+    // Registered before the values are read: a change landing between the
+    // two is then both read now and signalled for the next poll, where read
+    // first it would wait, unseen, for some later change.
     const LONG armed = RegNotifyChangeKeyValue(watchKey_, TRUE, kWatchFilter, changeEvent_, TRUE);
     if (armed != ERROR_SUCCESS)
         LogWrite(LOG_ERROR, kSource, 20, this, L"Error in RegNotifyChangeKeyValue: (%d)", static_cast<int>(armed));
+    ReadSettings();
 }
 
 void CAPOProperties::CloseWatch() noexcept

@@ -6,7 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +113,40 @@ TEST_F(APOPropertiesTest, SeveralChangesBeforeAPollAreOneChangeAndTheLastValuesW
     EXPECT_EQ(CountLogged(kSource, 109), 1);
     EXPECT_TRUE(properties_.IsVirtualizerEnabled());
     EXPECT_EQ(properties_.GetUpmixSettings(), 0x23000001u);
+}
+
+// The tray program writes while the processing thread re-arms the watch: the
+// last of a run of changes must be taken in whenever it lands, also between
+// the re-arm's read and its registration, since no later change may come.
+TEST_F(APOPropertiesTest, TheLastOfARunOfChangesIsTakenInWheneverItLands)
+{
+    CreateKey();
+    properties_.RegisterNotificationCallback();
+    constexpr int kRuns = 12;
+    constexpr DWORD kChangesPerRun = 60;
+    DWORD stored = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        std::atomic<bool> writing{true};
+        std::thread tray([&stored, &writing, run] {
+            for (DWORD i = 0; i < kChangesPerRun; ++i) {
+                stored = static_cast<DWORD>(run) * kChangesPerRun + i + 1;
+                StoreDword(kUpmixSettingsValue, stored);
+                // Uneven gaps, so that the writes land at every point of the
+                // poller's cycle.
+                for (volatile DWORD spin = 0; spin < (i * 7919u) % 5000u; ++spin) {
+                }
+            }
+            writing = false;
+        });
+        while (writing.load())
+            properties_.PollForChange();
+        tray.join();
+        for (int period = 0; period < 1000 && properties_.GetUpmixSettings() != stored; ++period) {
+            properties_.PollForChange();
+            Sleep(1);
+        }
+        ASSERT_EQ(properties_.GetUpmixSettings(), stored) << "run " << run << ": the last change was lost";
+    }
 }
 
 TEST_F(APOPropertiesTest, CaptureNeedsDebugModeAndSwitchingItOffLeavesTheLogger)
