@@ -64,6 +64,8 @@ ConfigurationWindowModel::ReleaseStep ConfigurationWindowModel::ButtonReleased(C
     return step;
 }
 
+void ConfigurationWindowModel::CaptureLost() { dragging_ = false; }
+
 bool ConfigurationWindowModel::ShowToggled(bool nowOn)
 {
     const int state = nowOn ? kVirtualizerOnBit | kPointerOverBit : kPointerOverBit;

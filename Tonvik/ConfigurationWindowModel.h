@@ -43,6 +43,10 @@ public:
     };
     ReleaseStep ButtonReleased(ClientPoint p);
 
+    // Another window took the mouse (Alt+Tab, a message box): a drag ends
+    // there, or the window would follow the pointer with no button held.
+    void CaptureLost();
+
     // After a toggle wrote `nowOn`: the pointer is over the disc and not over
     // the close button. True if the picture changed.
     bool ShowToggled(bool nowOn);

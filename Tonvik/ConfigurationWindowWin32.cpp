@@ -80,6 +80,11 @@ INT_PTR CConfigurationWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONUP:
         OnButtonUp(point);
         return FALSE;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != window_) {
+            model_.CaptureLost();
+        }
+        return FALSE;
     case WM_COMMAND:
         // Enter and Escape arrive as commands 1 and 2 and are ignored.
         if (LOWORD(wParam) == IDC_DEBUG_OPTIONS) {

@@ -155,6 +155,18 @@ TEST(ConfigurationWindowModelTest, WhileDraggingMovesOnlyMoveTheWindow)
     EXPECT_FALSE(model.PointerMoved({20, 201}).moveWindow);
 }
 
+TEST(ConfigurationWindowModelTest, ADragWhoseMouseIsTakenEndsThere)
+{
+    ConfigurationWindowModel model;
+    model.ShowStoredSwitch(false);
+    ASSERT_TRUE(model.ButtonPressed({20, 200}));
+    model.CaptureLost();
+    EXPECT_FALSE(model.Dragging());
+    EXPECT_FALSE(model.PointerMoved({60, 210}).moveWindow);
+    // The release that may still come has no capture left to give back.
+    EXPECT_FALSE(model.ButtonReleased({60, 210}).releaseCapture);
+}
+
 TEST(ConfigurationWindowModelTest, AToggleShowsTheWrittenValueUnderThePointer)
 {
     ConfigurationWindowModel model;
