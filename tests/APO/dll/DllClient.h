@@ -20,6 +20,15 @@ inline std::wstring ApoDllPath()
     return path;
 }
 
+// The DLL's export `name` as the function type the caller knows it by (null
+// when missing); through a plain function pointer, since FARPROC's own type
+// says nothing of the export's.
+template <typename Function>
+Function DllExport(HMODULE dll, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(dll, name)));
+}
+
 // Runs `regsvr32 /s <switches> <dll>` and gives its exit code (0: success).
 inline DWORD RunRegsvr32(const std::wstring& switches)
 {

@@ -66,9 +66,9 @@ TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
     ASSERT_NE(dll, nullptr);
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(dll, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Entry>(GetProcAddress(dll, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Entry>(GetProcAddress(dll, "DllUnregisterServer"));
+    auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
+    auto registerServer = DllExport<Entry>(dll, "DllRegisterServer");
+    auto unregisterServer = DllExport<Entry>(dll, "DllUnregisterServer");
     ASSERT_TRUE(getClassObject && registerServer && unregisterServer);
     {
         ComApartment com;
@@ -153,8 +153,8 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
     ASSERT_NE(dll, nullptr);
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(dll, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Entry>(GetProcAddress(dll, "DllRegisterServer"));
+    auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
+    auto registerServer = DllExport<Entry>(dll, "DllRegisterServer");
     ASSERT_TRUE(getClassObject && registerServer);
     {
         ComApartment com;

@@ -248,8 +248,8 @@ TEST_F(OrvaneAPODllTest, UnloadIsAllowedOnlyWithoutLiveObjectsOrServerLocks)
 {
     HMODULE dll = LoadLibraryW(ApoDllPath().c_str());
     ASSERT_NE(dll, nullptr);
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(dll, "DllCanUnloadNow"));
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(dll, "DllGetClassObject"));
+    auto canUnload = DllExport<DllCanUnloadNowFunction>(dll, "DllCanUnloadNow");
+    auto getClassObject = DllExport<DllGetClassObjectFunction>(dll, "DllGetClassObject");
     ASSERT_NE(canUnload, nullptr);
     ASSERT_NE(getClassObject, nullptr);
     EXPECT_EQ(canUnload(), S_OK);

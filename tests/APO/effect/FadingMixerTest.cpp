@@ -151,8 +151,9 @@ TEST(FadingMixer, NonFiniteSideSamplesPlayAsZero)
             fade.Process(2, 20, input.data(), output.data());
             for (size_t i = 0; i < output.size(); ++i) {
                 ASSERT_TRUE(std::isfinite(output[i])) << i;
-                if (i >= 22)  // past the end of the crossfade
+                if (i >= 22) {  // past the end of the crossfade
                     ASSERT_EQ(output[i], badSideFadesOut ? 0.5f : 0.0f) << i;
+                }
             }
         }
     }

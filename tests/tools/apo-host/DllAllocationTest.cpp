@@ -78,7 +78,7 @@ TEST_F(DllAllocationTest, TheSteadyPathAndACrossfadeAllocateNothing)
         SettingsChange off;
         off.name = "PKEY_Virtualizer_Enabled";
         ASSERT_TRUE(changer.Apply(off, error)) << error;
-        for (int call = 0; call < 2 * kRate / kPeriod; ++call)
+        for (uint32_t call = 0; call < 2 * kRate / kPeriod; ++call)
             ASSERT_TRUE(effect.Process(kPeriod, error)) << error;
         EXPECT_EQ(CImportedHeapCounter::Count(), 0);
 
