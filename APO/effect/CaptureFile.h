@@ -12,7 +12,8 @@ public:
     CCaptureFile& operator=(const CCaptureFile&) = delete;
 
     // Opens the file for reading and writing while others may read it, and
-    // creates it only when it does not exist yet. Closes any file held first.
+    // creates it only when it does not exist yet; fails while another writer
+    // holds it open. Closes any file held first.
     bool Open(const wchar_t* path);
     void Close();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,13 @@ bool CCaptureFile::Open(const wchar_t* path)
         fd = ::open(narrow, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // One writer at a time, as the Windows share mode has it: two captures
+    // appending at the same end would overwrite each other's samples.
+    // Readers, which take no lock, may still read the file meanwhile.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
     descriptor_ = fd;
     return true;
 }

@@ -126,6 +126,27 @@ TEST_F(WaveFileTest, OpenFailsInAMissingFolder)
     EXPECT_FALSE(wf.Write(4, "abcd"));
 }
 
+TEST_F(WaveFileTest, SecondWriterIsRefusedWhileReadersMayRead)
+{
+    // Two captures into one folder at once (two renders, say) would both
+    // append at the same end and overwrite each other's samples.
+    const std::wstring path = folder.File("sound_in.wav");
+    const std::vector<float> first = Ramp(8 * 2);
+    CWaveFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), 2));
+
+    CWaveFile second;
+    EXPECT_FALSE(second.Open(path.c_str(), 2));
+    ASSERT_TRUE(writer.Write(first.size() * sizeof(float), first.data()));
+    EXPECT_EQ(ReadAll(folder.Path() / "sound_in.wav").size(), 44u + 64u);
+    writer.Close();
+
+    ASSERT_TRUE(AppendOnce(path, 2, first));
+    const std::vector<uint8_t> file = ReadAll(folder.Path() / "sound_in.wav");
+    ASSERT_EQ(file.size(), 44u + 128u);
+    EXPECT_EQ(Le32(file, 40), 128u);
+}
+
 TEST_F(WaveFileTest, AppendThatWouldWrapA32BitSizeIsRefusedAndLogged)
 {
     struct Case {
