@@ -23,6 +23,8 @@ public:
     bool WriteAt(uint64_t offset, const void* data, uint32_t size, uint32_t& transferred);
     // The current length of the file in bytes.
     bool Size(uint64_t& size);
+    // Cuts the file back to `size` bytes.
+    bool Truncate(uint64_t size);
 
 private:
 #ifdef _WIN32

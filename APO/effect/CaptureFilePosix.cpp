@@ -130,3 +130,8 @@ bool CCaptureFile::Size(uint64_t& size)
     size = static_cast<uint64_t>(info.st_size);
     return true;
 }
+
+bool CCaptureFile::Truncate(uint64_t size)
+{
+    return descriptor_ >= 0 && ::ftruncate(descriptor_, static_cast<off_t>(size)) == 0;
+}

@@ -68,3 +68,8 @@ bool CCaptureFile::Size(uint64_t& size)
     size = static_cast<uint64_t>(length.QuadPart);
     return true;
 }
+
+bool CCaptureFile::Truncate(uint64_t size)
+{
+    return handle_ && Seek(AsHandle(handle_), size) && SetEndOfFile(AsHandle(handle_)) != 0;
+}

@@ -94,8 +94,13 @@ bool CWaveFile::Write(uint64_t byteCount, const void* samples)
     }
 
     uint32_t written = 0;
-    if (!file_.WriteAt(end, samples, static_cast<uint32_t>(byteCount), written))
+    if (!file_.WriteAt(end, samples, static_cast<uint32_t>(byteCount), written)) {
+        // A full disk may take part of the samples. Left there, that part
+        // would be counted into the data by the next append and put every
+        // later frame out of step by a fraction of a frame.
+        file_.Truncate(end);
         return false;
+    }
     header_->AddData(static_cast<uint32_t>(byteCount));
     return WriteHeader(*header_);
 }

@@ -43,9 +43,11 @@ public:
     // one gets a fresh header over its first bytes.
     bool Open(const wchar_t* path, uint16_t channels);
 
-    // Appends `byteCount` bytes and rewrites the header. Refuses (and logs) an
-    // append that would take the file or its 32-bit sizes past 4 GiB, since
-    // the sizes would wrap and leave a header that lies about its data.
+    // Appends `byteCount` bytes and rewrites the header; an append that fails
+    // part of the way is cut off again, so the file stays as it was. Refuses
+    // (and logs) an append that would take the file or its 32-bit sizes past
+    // 4 GiB, since the sizes would wrap and leave a header that lies about
+    // its data.
     bool Write(uint64_t byteCount, const void* samples);
 
     void Close();

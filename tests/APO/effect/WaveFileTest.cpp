@@ -8,6 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 std::vector<float> Ramp(size_t count)
@@ -146,6 +151,51 @@ TEST_F(WaveFileTest, SecondWriterIsRefusedWhileReadersMayRead)
     ASSERT_EQ(file.size(), 44u + 128u);
     EXPECT_EQ(Le32(file, 40), 128u);
 }
+
+#ifndef _WIN32
+// A file size limit of the process stands in for a disk that fills up in the
+// middle of an append: the write stops part of the way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(WaveFileTest, AppendCutShortByAFullDiskLeavesNoPartOfItBehind)
+{
+    // Left behind, the part would be counted into the data by the next
+    // append and shift every later frame by a fraction of a frame.
+    const std::wstring path = folder.File("sound_out.wav");
+    const std::vector<float> samples = Ramp(8 * 2);  // 64 bytes
+    ASSERT_TRUE(AppendOnce(path, 2, samples));
+    {
+        const FileSizeLimit limit(44 + 64 + 36);
+        EXPECT_FALSE(AppendOnce(path, 2, samples));
+    }
+    EXPECT_EQ(ReadAll(folder.Path() / "sound_out.wav").size(), 44u + 64u);
+    ASSERT_TRUE(AppendOnce(path, 2, samples));
+
+    const std::vector<uint8_t> file = ReadAll(folder.Path() / "sound_out.wav");
+    ASSERT_EQ(file.size(), 44u + 128u);
+    EXPECT_EQ(Le32(file, 40), 128u);
+    EXPECT_EQ(std::memcmp(file.data() + 44 + 64, samples.data(), 64), 0);
+}
+#endif
 
 TEST_F(WaveFileTest, AppendThatWouldWrapA32BitSizeIsRefusedAndLogged)
 {
