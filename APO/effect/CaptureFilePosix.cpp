@@ -67,8 +67,9 @@ bool CCaptureFile::Open(const wchar_t* path)
         return false;
     // One writer at a time, as the Windows share mode has it: two captures
     // appending at the same end would overwrite each other's samples.
-    // Readers, which take no lock, may still read the file meanwhile.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Readers, which take no lock, may still read the file meanwhile. A file
+    // system without locks captures unguarded, as before, rather than never.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return false;
     }
