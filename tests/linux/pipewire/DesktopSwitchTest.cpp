@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +82,72 @@ TEST_F(DesktopSwitch, MakesTheSinkTheDefaultOutputAndGivesTheDeviceBack)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("no earlier output"), std::string::npos) << result.output;
     EXPECT_EQ(Switch("sideways").exitCode, 2);
+}
+
+// A desktop whose PipeWire has not loaded the sinks: not restarted since the
+// install.
+class DesktopWithoutTheSinks : public testing::Test {
+protected:
+    static fs::path EmptyDropIn()
+    {
+        const fs::path folder = fs::temp_directory_path() / ("orvane-no-sinks-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "nothing.conf") << "# no sinks\n";
+        return folder / "nothing.conf";
+    }
+
+    DesktopWithoutTheSinks()
+        : pipewire_(fs::temp_directory_path() / ("orvane-bare-desktop-" + std::to_string(getpid())),
+                    {{EmptyDropIn()}})
+    {
+        fs::remove_all(EmptyDropIn().parent_path());
+    }
+
+    orvane::test::ProcessResult Switch(const std::string& what)
+    {
+        return orvane::test::RunProcess({ORVANE_SWITCH, what}, 20s, pipewire_.ClientEnvironment());
+    }
+
+    CPrivatePipeWire pipewire_;
+};
+
+// Asked for a sink PipeWire does not have, the switch says so and leaves the
+// default output as it is, instead of reporting a sink that never plays.
+TEST_F(DesktopWithoutTheSinks, RefusesASinkThatIsNotLoaded)
+{
+    ASSERT_TRUE(pipewire_.Ready()) << "no private PipeWire with WirePlumber";
+    for (const char* what : {"on", "stereo"}) {
+        SCOPED_TRACE(what);
+        const auto result = Switch(what);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("restart PipeWire"), std::string::npos) << result.output;
+        EXPECT_EQ(pipewire_.DefaultNode("default.configured.audio.sink"), "");
+    }
+    EXPECT_FALSE(fs::exists(pipewire_.Folder() / "state" / "orvane" / "previous-sink"));
+}
+
+// With no PipeWire to talk to, the switch says so and keeps what it saved.
+TEST(DesktopSwitchWithoutPipeWire, SaysSoAndKeepsTheSavedOutput)
+{
+    const fs::path folder = fs::temp_directory_path() / ("orvane-nopipewire-" + std::to_string(getpid()));
+    fs::create_directories(folder / "run");
+    fs::create_directories(folder / "state" / "orvane");
+    std::ofstream(folder / "state" / "orvane" / "previous-sink") << "alsa_output.usb-headset\n";
+    const orvane::test::Environment environment = {{"XDG_RUNTIME_DIR", (folder / "run").string()},
+                                                   {"PIPEWIRE_RUNTIME_DIR", (folder / "run").string()},
+                                                   {"XDG_STATE_HOME", (folder / "state").string()},
+                                                   {"PIPEWIRE_REMOTE", "pipewire-0"}};
+    for (const char* what : {"on", "stereo", "off"}) {
+        SCOPED_TRACE(what);
+        const auto result = orvane::test::RunProcess({ORVANE_SWITCH, what}, 20s, environment);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("PipeWire is not running"), std::string::npos) << result.output;
+        std::ifstream saved(folder / "state" / "orvane" / "previous-sink");
+        std::string name;
+        std::getline(saved, name);
+        EXPECT_EQ(name, "alsa_output.usb-headset");
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
