@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <cstdio>
@@ -142,6 +143,10 @@ int main(int argc, char** argv)
         std::fputs(RenderUsage().c_str(), stdout);
         return 0;
     }
+
+    // A reader of standard output that stops early must not kill the render
+    // unannounced: the failed write says so and the exit status tells it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     LogSetLevel(options.logLevel);
     LogSetOutput(options.logFile.empty() ? LOG_TO_DEBUGGER : LOG_TO_FILE);

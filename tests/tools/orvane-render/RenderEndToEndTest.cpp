@@ -374,6 +374,17 @@ TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
               size - 8);
 }
 
+// A reader that stops early (a player closed, `head`): the render ends with a
+// message and a failure, not silently killed by the broken pipe.
+TEST_F(RenderTest, ReaderThatStopsEarlyGetsAMessageAndAFailure)
+{
+    // Far more than a pipe holds, so that writes are left after the reader goes.
+    WriteSound(Path("in.wav"), Noise(2, 48000 * 5), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = Shell("{ " + Tool() + " in.wav -; echo \"exit $?\" >&2; } | head -c 100 > /dev/null");
+    EXPECT_NE(run.output.find("cannot write to standard output: Broken pipe"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
+}
+
 TEST_F(RenderTest, OutputFormatFollowsTheExtensionAndBits)
 {
     WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
