@@ -1,3 +1,5 @@
+#include "tests/linux/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -383,6 +385,34 @@ TEST_F(RenderTest, ReaderThatStopsEarlyGetsAMessageAndAFailure)
     const RunResult run = Shell("{ " + Tool() + " in.wav -; echo \"exit $?\" >&2; } | head -c 100 > /dev/null");
     EXPECT_NE(run.output.find("cannot write to standard output: Broken pipe"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
+}
+
+// Ended by Ctrl-C, a closed terminal or a kill while it writes, the render
+// leaves neither the output nor its temporary file behind.
+TEST_F(RenderTest, SignalThatEndsTheRenderLeavesNoFileBehind)
+{
+    using namespace std::chrono_literals;
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    MarkAsStream(Path("in.wav"));
+    const std::vector<std::string> inputs = Files();
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        // A stream of unknown length whose pipe stays open: the render waits
+        // for more, its output half written.
+        orvane::test::CBackgroundProcess render(
+            {"sh", "-c", "cd '" + Path("").string() + "' && { cat in.wav; sleep 120; } | " + Tool() + " - out.wav"},
+            {}, "/dev/null");
+        const auto partial = [&] {
+            for (const std::string& name : Files())
+                if (name.rfind("out.wav.partial-", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(orvane::test::WaitFor(partial, 60s));
+        render.Signal(signal);
+        render.Wait(60s);
+        EXPECT_EQ(Files(), inputs);
+    }
 }
 
 TEST_F(RenderTest, OutputFormatFollowsTheExtensionAndBits)
