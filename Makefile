@@ -76,7 +76,12 @@ LV2DIR      ?= $(HOME)/.lv2
 PIPEWIREDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
 endif
 
+# The folders reach the commands through the environment, so that a space or
+# a quote in them stays part of the path.
+install: export ORVANE_INSTALL_PREFIX := $(PREFIX)
+install: export ORVANE_INSTALL_LV2DIR := $(LV2DIR)
+install: export ORVANE_INSTALL_PIPEWIREDIR := $(PIPEWIREDIR)
 install: build-native
-	cmake -DORVANE_LV2_DIR=$(LV2DIR) -DORVANE_PIPEWIRE_DIR=$(PIPEWIREDIR) $(BUILD)/native
-	cmake --install $(BUILD)/native --prefix $(PREFIX)
+	cmake "-DORVANE_LV2_DIR=$$ORVANE_INSTALL_LV2DIR" "-DORVANE_PIPEWIRE_DIR=$$ORVANE_INSTALL_PIPEWIREDIR" $(BUILD)/native
+	cmake --install $(BUILD)/native --prefix "$$ORVANE_INSTALL_PREFIX"
 	@echo "Installed. Restart PipeWire to get the sinks: systemctl --user restart pipewire"

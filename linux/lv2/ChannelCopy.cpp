@@ -52,25 +52,21 @@ inline void InterleaveTwo(const float* const* sources, uint32_t channels, uint32
 
 }  // namespace
 
-void InterleaveChannels(const float* const* sources, uint32_t channels, uint32_t offset, uint32_t frames,
-                        float* target)
+void InterleaveChannels(const float* const* sources, uint32_t channels, uint32_t frames, float* target)
 {
-    const float* shifted[8];
-    for (uint32_t c = 0; c < channels && c < 8; ++c)
-        shifted[c] = sources[c] + offset;
     uint32_t done = 0;
 #ifdef ORVANE_COPY_SSE
     if (channels % 2 == 0 && channels <= 8) {
         for (; done + 4 <= frames; done += 4) {
             uint32_t c = 0;
             for (; c + 4 <= channels; c += 4)
-                InterleaveFour(shifted, channels, c, done, target);
+                InterleaveFour(sources, channels, c, done, target);
             if (c < channels)
-                InterleaveTwo(shifted, channels, c, done, target);
+                InterleaveTwo(sources, channels, c, done, target);
         }
     }
 #endif
-    InterleaveScalar(shifted, channels, done, frames, target);
+    InterleaveScalar(sources, channels, done, frames, target);
 }
 
 void DeinterleaveStereo(const float* source, uint32_t frames, float* left, float* right)

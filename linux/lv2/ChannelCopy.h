@@ -7,10 +7,8 @@
 
 namespace orvane::lv2 {
 
-// Frames [offset, offset + frames) of `channels` (2, 6 or 8) buffers into
-// `target`, interleaved.
-void InterleaveChannels(const float* const* sources, uint32_t channels, uint32_t offset,
-                        uint32_t frames, float* target);
+// `frames` frames of `channels` (2, 6 or 8) buffers into `target`, interleaved.
+void InterleaveChannels(const float* const* sources, uint32_t channels, uint32_t frames, float* target);
 
 // `frames` interleaved stereo frames into two buffers.
 void DeinterleaveStereo(const float* source, uint32_t frames, float* left, float* right);

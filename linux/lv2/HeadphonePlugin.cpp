@@ -139,14 +139,22 @@ void CHeadphonePlugin::Run(uint32_t frames) noexcept
 void CHeadphonePlugin::ProcessPart(const PipelineSettings& settings, uint32_t offset,
                                    uint32_t frames) noexcept
 {
-    InterleaveChannels(audioIn_, plugin_.inputChannels, offset, frames, input_.get());
+    // The stand-ins of unconnected ports hold one part: every part starts at
+    // their beginning.
+    const float* sources[8];
+    for (uint32_t c = 0; c < plugin_.inputChannels; ++c)
+        sources[c] = audioIn_[c] == silence_.get() ? audioIn_[c] : audioIn_[c] + offset;
+    InterleaveChannels(sources, plugin_.inputChannels, frames, input_.get());
 
     // Every path writes all frames of the two channels for the three layouts.
     APO_CONNECTION_PROPERTY in{reinterpret_cast<uintptr_t>(input_.get()), frames, BUFFER_VALID, 0};
     APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output_.get()), 0, BUFFER_INVALID, 0};
     pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, in, 1, &out);
 
-    DeinterleaveStereo(output_.get(), frames, audioOut_[0] + offset, audioOut_[1] + offset);
+    float* targets[PluginInfo::kOutputChannels];
+    for (uint32_t c = 0; c < PluginInfo::kOutputChannels; ++c)
+        targets[c] = audioOut_[c] == discard_.get() ? audioOut_[c] : audioOut_[c] + offset;
+    DeinterleaveStereo(output_.get(), frames, targets[0], targets[1]);
 }
 
 uint32_t CHeadphonePlugin::LatencyFrames() const noexcept

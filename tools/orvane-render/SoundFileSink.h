@@ -28,6 +28,9 @@ public:
     // Closes the temporary file and renames it to the final name.
     bool Commit(std::string& error);
 
+    // The file written until Commit renames it (empty for the stream).
+    const std::string& TemporaryPath() const { return temporary_; }
+
     // Samples that lay beyond an integer format's full scale.
     uint64_t ClippedSamples() const { return quantizer_ ? quantizer_->Clipped() : 0; }
 

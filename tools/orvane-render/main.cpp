@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <cstdio>
@@ -27,6 +28,27 @@ constexpr uint32_t kMinRate = 10;
 constexpr uint32_t kMaxRate = 384000;
 // Files shorter than this render too quickly for a progress bar to help.
 constexpr double kProgressSeconds = 30.0;
+
+// The output's temporary file while it is written. A signal that ends the
+// render (Ctrl-C, a closed terminal, a kill) removes it on the way out, so
+// that no half-written file is left beside the one asked for.
+char gPartialFile[4096];
+
+void RemovePartialFileAndEnd(int signal)
+{
+    unlink(gPartialFile);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveOnSignals(const std::string& partialFile)
+{
+    if (partialFile.empty() || partialFile.size() >= sizeof gPartialFile)
+        return;
+    std::memcpy(gPartialFile, partialFile.c_str(), partialFile.size() + 1);
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+        std::signal(signal, RemovePartialFileAndEnd);
+}
 
 bool CanAppendTo(const std::string& path)
 {
@@ -143,6 +165,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A reader of standard output that stops early must not kill the render
+    // unannounced: the failed write says so and the exit status tells it.
+    std::signal(SIGPIPE, SIG_IGN);
+
     LogSetLevel(options.logLevel);
     LogSetOutput(options.logFile.empty() ? LOG_TO_DEBUGGER : LOG_TO_FILE);
     if (!options.logFile.empty()) {
@@ -193,6 +219,7 @@ int main(int argc, char** argv)
     if (!sink.Open(options.output, encoding, outputChannels, RenderOutputMask(options), rate,
                    declaredFrames, error))
         return Fail(error);
+    RemoveOnSignals(sink.TemporaryPath());
 
     CRenderer renderer(options);
     CProgressBar bar(totalFrames, rate);

@@ -156,6 +156,28 @@ TEST(HeadphonePlugin, UnconnectedAudioPortsReadAsSilenceAndAreNotWritten)
     EXPECT_GT(orvane::test::Peak(Sound{2, 48000, output}), 0.0f);
 }
 
+// A run longer than the block capacity reads an unconnected input as silence
+// and leaves an unconnected output alone in every part, not only the first.
+TEST(HeadphonePlugin, UnconnectedPortsStaySilentInEveryPartOfALongRun)
+{
+    const Sound input = orvane::test::PaddedNoise(8, 1000, 0);
+    Sound muted = input;
+    for (size_t i = 0; i < muted.Frames(); ++i)
+        muted.samples[i * 8 + 3] = 0.0f;
+    CPluginHarness reference(PluginAt(k71), 48000, 300);
+    const Sound expected = reference.Render(muted, 1000);
+
+    CPluginHarness harness(PluginAt(k71), 48000, 300);
+    harness.Reserve(1000);
+    harness.Instance()->ConnectPort(3, nullptr);
+    harness.Instance()->ConnectPort(PluginAt(k71).OutputPort(1), nullptr);
+    std::vector<float> output;
+    harness.Run(input, 0, 1000, &output);
+    ASSERT_EQ(output.size(), expected.samples.size());
+    for (size_t i = 0; i < expected.Frames(); ++i)
+        ASSERT_EQ(output[2 * i], expected.samples[2 * i]) << "frame " << i;
+}
+
 // Flipping the switch port mid-stream crossfades exactly as the effect does
 // when its switch changes at the same period: orvane-render's --toggle-at.
 TEST(HeadphonePlugin, SwitchToggleCrossfadesLikeTheRenderTool)

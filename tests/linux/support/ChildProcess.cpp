@@ -130,10 +130,10 @@ bool CBackgroundProcess::Running()
     return !reaped_;
 }
 
-void CBackgroundProcess::Interrupt()
+void CBackgroundProcess::Signal(int signal)
 {
     if (pid_ > 0 && !reaped_)
-        kill(-pid_, SIGINT);
+        kill(-pid_, signal);
 }
 
 int CBackgroundProcess::Wait(std::chrono::milliseconds limit)

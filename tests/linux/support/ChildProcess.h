@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -38,7 +39,9 @@ public:
 
     bool Running();
     // Asks the program to finish (SIGINT to its group), as Ctrl-C would.
-    void Interrupt();
+    void Interrupt() { Signal(SIGINT); }
+    // Sends `signal` to the program's group.
+    void Signal(int signal);
     // Waits up to `limit` for the program to end by itself; then kills it.
     // Its exit code, or -1 when it had to be killed or died of a signal.
     int Wait(std::chrono::milliseconds limit);

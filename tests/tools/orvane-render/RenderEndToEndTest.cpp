@@ -1,3 +1,5 @@
+#include "tests/linux/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -372,6 +374,45 @@ TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
     fclose(file);
     EXPECT_EQ(riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint64_t>(riff[7]) << 24,
               size - 8);
+}
+
+// A reader that stops early (a player closed, `head`): the render ends with a
+// message and a failure, not silently killed by the broken pipe.
+TEST_F(RenderTest, ReaderThatStopsEarlyGetsAMessageAndAFailure)
+{
+    // Far more than a pipe holds, so that writes are left after the reader goes.
+    WriteSound(Path("in.wav"), Noise(2, 48000 * 5), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = Shell("{ " + Tool() + " in.wav -; echo \"exit $?\" >&2; } | head -c 100 > /dev/null");
+    EXPECT_NE(run.output.find("cannot write to standard output: Broken pipe"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
+}
+
+// Ended by Ctrl-C, a closed terminal or a kill while it writes, the render
+// leaves neither the output nor its temporary file behind.
+TEST_F(RenderTest, SignalThatEndsTheRenderLeavesNoFileBehind)
+{
+    using namespace std::chrono_literals;
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    MarkAsStream(Path("in.wav"));
+    const std::vector<std::string> inputs = Files();
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        // A stream of unknown length whose pipe stays open: the render waits
+        // for more, its output half written.
+        orvane::test::CBackgroundProcess render(
+            {"sh", "-c", "cd '" + Path("").string() + "' && { cat in.wav; sleep 120; } | " + Tool() + " - out.wav"},
+            {}, "/dev/null");
+        const auto partial = [&] {
+            for (const std::string& name : Files())
+                if (name.rfind("out.wav.partial-", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(orvane::test::WaitFor(partial, 60s));
+        render.Signal(signal);
+        render.Wait(60s);
+        EXPECT_EQ(Files(), inputs);
+    }
 }
 
 TEST_F(RenderTest, OutputFormatFollowsTheExtensionAndBits)
