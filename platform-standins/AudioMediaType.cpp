@@ -17,7 +17,8 @@ bool SameFormat(const UNCOMPRESSEDAUDIOFORMAT& a, const UNCOMPRESSEDAUDIOFORMAT&
 
 // The WAVEFORMATEX view that GetAudioFormat hands out. Fields that cannot
 // hold the format (more than 65535 channels, a container too wide for a
-// block) saturate: the uncompressed record stays the format's one truth.
+// block, more bytes per second than 32 bits count) saturate: the
+// uncompressed record stays the format's one truth.
 WAVEFORMATEXTENSIBLE ToWaveFormat(const UNCOMPRESSEDAUDIOFORMAT& f)
 {
     auto word = [](UINT64 v) { return static_cast<WORD>(v > 0xFFFF ? 0xFFFF : v); };
@@ -28,8 +29,11 @@ WAVEFORMATEXTENSIBLE ToWaveFormat(const UNCOMPRESSEDAUDIOFORMAT& f)
                                   ? static_cast<DWORD>(f.fFramesPerSecond)
                                   : 0;
     w.Format.wBitsPerSample = word(UINT64{f.dwBytesPerSampleContainer} * 8);
-    w.Format.nBlockAlign = word(UINT64{f.dwBytesPerSampleContainer} * f.dwSamplesPerFrame);
-    w.Format.nAvgBytesPerSec = w.Format.nSamplesPerSec * w.Format.nBlockAlign;
+    const UINT64 frameBytes = UINT64{f.dwBytesPerSampleContainer} * f.dwSamplesPerFrame;
+    w.Format.nBlockAlign = word(frameBytes);
+    w.Format.nAvgBytesPerSec = frameBytes != 0 && w.Format.nSamplesPerSec > 0xFFFFFFFFull / frameBytes
+                                   ? 0xFFFFFFFF
+                                   : static_cast<DWORD>(frameBytes * w.Format.nSamplesPerSec);
     w.Format.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
     w.Samples.wValidBitsPerSample = word(f.dwValidBitsPerSample);
     w.dwChannelMask = f.dwChannelMask;

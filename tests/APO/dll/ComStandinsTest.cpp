@@ -178,4 +178,24 @@ TEST(AudioMediaTypeTest, FormatsTooWideForAWaveRecordSaturateIt)
     EXPECT_EQ(nan->GetAudioFormat()->nSamplesPerSec, 0u);
 }
 
+// The engine's formats go up to 4096 channels at 384000 frames per second,
+// whose bytes per second do not fit the record's 32 bits either.
+TEST(AudioMediaTypeTest, BytesPerSecondThatDoNotFitSaturate)
+{
+    const struct {
+        UINT32 channels;
+        float rate;
+        DWORD bytesPerSecond;
+    } cases[] = {
+        {8, 384000.0f, 8u * 4u * 384000u},
+        {4096, 192000.0f, 4096u * 4u * 192000u},
+        {4096, 384000.0f, 0xFFFFFFFFu},
+        {70000, 48000.0f, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        ComPtr<IAudioMediaType> type = MediaType(FloatFormat(c.channels, 0, c.rate));
+        EXPECT_EQ(type->GetAudioFormat()->nAvgBytesPerSec, c.bytesPerSecond) << c.channels << " at " << c.rate;
+    }
+}
+
 }  // namespace

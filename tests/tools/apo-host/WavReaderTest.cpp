@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,10 @@ namespace fs = std::filesystem;
 // it reads.
 class CWavBytes {
 public:
-    CWavBytes& Chunk(const char* id, const std::vector<uint8_t>& body, uint32_t declared = UINT32_MAX)
+    CWavBytes& Chunk(const char* id, const std::vector<uint8_t>& body, std::optional<uint32_t> declared = {})
     {
         Append(id);
-        Put32(declared == UINT32_MAX ? static_cast<uint32_t>(body.size()) : declared);
+        Put32(declared.value_or(static_cast<uint32_t>(body.size())));
         bytes_.insert(bytes_.end(), body.begin(), body.end());
         if (body.size() & 1)
             bytes_.push_back(0);
@@ -225,6 +226,15 @@ TEST_F(WavReaderTest, WhatItCannotPlayGetsAMessageNamingTheFile)
          "data chunk before its fmt chunk"},
         {"short fmt", CWavBytes().Chunk("fmt ", Le(3, 8)).Chunk("data", {}).File(), "fmt chunk of 8 bytes"},
         {"fmt cut by the end of the file", CWavBytes().Chunk("fmt ", Le(3, 8), 16).File(), "fmt chunk is cut short"},
+        {"fmt longer than the file",
+         CWavBytes().Chunk("fmt ", Fmt(3, 2, 32), 0xFFFFFFFF).Chunk("data", Floats({1, 2})).File(),
+         "fmt chunk is cut short"},
+        {"chunk before fmt longer than the file",
+         CWavBytes().Chunk("LIST", {1, 2}, 0xFFFFFFFF).Chunk("fmt ", Fmt(3, 2, 32)).Chunk("data", Floats({1, 2})).File(),
+         "has no fmt chunk"},
+        {"chunk before data longer than the file",
+         CWavBytes().Chunk("fmt ", Fmt(3, 2, 32)).Chunk("LIST", {1, 2}, 0x80000000).Chunk("data", Floats({1, 2})).File(),
+         "has no data chunk"},
         {"ADPCM", CWavBytes().Chunk("fmt ", Fmt(2, 2, 4)).Chunk("data", {}).File(), "format 2 with 4 bits"},
         {"12-bit", CWavBytes().Chunk("fmt ", Fmt(1, 1, 12)).Chunk("data", {}).File(), "format 1 with 12 bits"},
         {"64-bit integers", CWavBytes().Chunk("fmt ", Fmt(1, 1, 64)).Chunk("data", {}).File(), "with 64 bits"},
