@@ -51,6 +51,7 @@ private:
     HWND window_ = nullptr;
     HWND debugOptionsButton_ = nullptr;
     HHOOK shortcutHook_ = nullptr;
+    bool debugOptionsOpen_ = false;
     bool trackingLeave_ = false;
     CMMDeviceMonitor* monitor_ = nullptr;
     bool comInitialised_ = false;

@@ -235,7 +235,16 @@ bool CConfigurationWindow::HeadsetPresent()
 
 void CConfigurationWindow::OpenDebugOptions()
 {
+    // The command may come again while the dialog runs (a service tool posts
+    // it); a second dialog would write its own copy of the settings words
+    // over the first one's changes.
+    if (debugOptionsOpen_) {
+        SetForegroundWindow(GetLastActivePopup(window_));
+        return;
+    }
+    debugOptionsOpen_ = true;
     CDebugOptionsDialog::Show(instance_, window_);
+    debugOptionsOpen_ = false;
 }
 
 void CConfigurationWindow::Repaint()
