@@ -12,7 +12,17 @@
 
 namespace {
 
-using DebugOptionsDialogPickerTest = DebugOptionsDialogFixture;
+class DebugOptionsDialogPickerTest : public DebugOptionsDialogFixture {
+protected:
+    // Each case of a table starts again from the stored log settings and an
+    // empty log.
+    void StartWithLogToFile()
+    {
+        DeleteKey();
+        StoreLogToFile();
+        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+    }
+};
 
 constexpr FILEOPENDIALOGOPTIONS kAskedFor = FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM;
 
@@ -49,9 +59,7 @@ TEST_F(DebugOptionsDialogPickerTest, StoresAndShowsTheConfirmedFolderOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteKey();
-        StoreLogToFile();
-        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        StartWithLogToFile();
         PickerScript script;
         script.create = c.create;
         script.show = c.show;
@@ -90,9 +98,7 @@ TEST_F(DebugOptionsDialogPickerTest, PathTooLongForTheLogAndCaptureFilesIsRefuse
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteKey();
-        StoreLogToFile();
-        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        StartWithLogToFile();
         PickerScript script;
         script.result = c.result;
         FakeFolderPickerFactory factory(script);
@@ -133,9 +139,7 @@ TEST_F(DebugOptionsDialogPickerTest, LoggerRereadsTheStoredWordAfterThePickerInE
 {
     for (HRESULT show : {S_OK, HRESULT_FROM_WIN32(ERROR_CANCELLED)}) {
         SCOPED_TRACE(show == S_OK ? "confirmed" : "cancelled");
-        DeleteKey();
-        StoreLogToFile();
-        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        StartWithLogToFile();
         PickerScript script;
         script.show = show;
         script.result = logFolder_.wstring();
