@@ -22,8 +22,9 @@ public:
     // Runs the dialog until it closes, or until the thread's message loop
     // is asked to quit.
     void RunModal() noexcept;
-    // The dialog while it runs, else null.
-    HWND Window() const noexcept { return window_; }
+    // Brings the dialog to the foreground; while it is not shown yet, the
+    // warning it waits on.
+    void BringForward() const noexcept;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,6 +52,7 @@ private:
     HWND window_ = nullptr;
     HWND debugOptionsButton_ = nullptr;
     HHOOK shortcutHook_ = nullptr;
+    bool debugOptionsOpen_ = false;
     bool trackingLeave_ = false;
     CMMDeviceMonitor* monitor_ = nullptr;
     bool comInitialised_ = false;

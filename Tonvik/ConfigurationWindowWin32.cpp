@@ -6,6 +6,8 @@
 #include "Tonvik/TonvikResourceIds.h"
 #include "Tonvik/Translation.h"
 
+#include <cwchar>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -100,6 +102,28 @@ INT_PTR CConfigurationWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
     default:
         return FALSE;
     }
+}
+
+void CConfigurationWindow::BringForward() const noexcept
+{
+    HWND target = window_;
+    if (target != nullptr && !IsWindowVisible(target)) {
+        // The warning has no owner to find it by; it is the one dialog of
+        // this thread on the screen.
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM found) -> BOOL CALLBACK {
+                wchar_t className[16] = {};
+                GetClassNameW(window, className, static_cast<int>(std::size(className)));
+                if (!IsWindowVisible(window) || std::wcscmp(className, L"#32770") != 0) {
+                    return TRUE;
+                }
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&target));
+    }
+    SetForegroundWindow(target);
 }
 
 void CConfigurationWindow::OnInitDialog()
@@ -235,7 +259,16 @@ bool CConfigurationWindow::HeadsetPresent()
 
 void CConfigurationWindow::OpenDebugOptions()
 {
+    // The command may come again while the dialog runs (a service tool posts
+    // it); a second dialog would write its own copy of the settings words
+    // over the first one's changes.
+    if (debugOptionsOpen_) {
+        SetForegroundWindow(GetLastActivePopup(window_));
+        return;
+    }
+    debugOptionsOpen_ = true;
     CDebugOptionsDialog::Show(instance_, window_);
+    debugOptionsOpen_ = false;
 }
 
 void CConfigurationWindow::Repaint()

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <iterator>
 #include <new>
 
 using Microsoft::WRL::ComPtr;
@@ -18,6 +19,10 @@ namespace {
 constexpr const char* kSource = "DebugOptionsDialog";
 
 const wchar_t* EnabledText(bool on) { return on ? L"ENABLED" : L"DISABLED"; }
+
+// The longest name of a file written into the debug output folder, with
+// "OrvaneAPO.log" as long.
+constexpr wchar_t kLongestFileName[] = L"sound_out.wav";
 
 // The eight controls that exist only while the upmix decoder is enabled.
 constexpr int kUpmixControls[] = {IDC_INVERTED_MATRIX, IDC_PANORAMA,     IDC_SURROUND_SHELF, IDC_AUTOBALANCE,
@@ -294,11 +299,17 @@ void CDebugOptionsDialog::OnBrowseOutputPath()
 
 void CDebugOptionsDialog::SetOutputPath(const wchar_t* path)
 {
-    // Every reader takes the path into a buffer of kSettingsPathCapacity and
-    // reads a longer one as empty: storing it would silently send the log to
-    // the default folder while the dialog showed another.
-    if (std::wcslen(path) >= kSettingsPathCapacity) {
-        MessageBoxW(window_, L"The chosen folder's path is too long to be stored. The debug output path is unchanged.",
+    // The logger and the captures join their file names to the folder within
+    // the platform's path limit, the same size as the readers' buffer. A
+    // folder without room for them would leave the log and the captures
+    // without a file while the dialog showed the folder as chosen.
+    const std::size_t length = std::wcslen(path);
+    const bool endsInSeparator = length > 0 && path[length - 1] == L'\\';
+    const std::size_t longestFilePath = length + (endsInSeparator ? 0 : 1) + std::size(kLongestFileName) - 1;
+    if (longestFilePath >= kSettingsPathCapacity) {
+        MessageBoxW(window_,
+                    L"The chosen folder's path is too long for the log and capture files. The debug output path is "
+                    L"unchanged.",
                     L"Debug options", MB_OK | MB_ICONWARNING);
         return;
     }

@@ -88,7 +88,7 @@ struct ShowEventWaiter {
 void OpenConfigurationWindow(bool quiet)
 {
     if (g_openWindow != nullptr) {
-        SetForegroundWindow(g_openWindow->Window());
+        g_openWindow->BringForward();
         return;
     }
     CConfigurationWindow window(g_instance, quiet);

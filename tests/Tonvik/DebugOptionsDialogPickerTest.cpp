@@ -12,7 +12,17 @@
 
 namespace {
 
-using DebugOptionsDialogPickerTest = DebugOptionsDialogFixture;
+class DebugOptionsDialogPickerTest : public DebugOptionsDialogFixture {
+protected:
+    // Each case of a table starts again from the stored log settings and an
+    // empty log.
+    void StartWithLogToFile()
+    {
+        DeleteKey();
+        StoreLogToFile();
+        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+    }
+};
 
 constexpr FILEOPENDIALOGOPTIONS kAskedFor = FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM;
 
@@ -38,16 +48,18 @@ TEST_F(DebugOptionsDialogPickerTest, StoresAndShowsTheConfirmedFolderOnly)
         // The user selected a subfolder in the list and confirmed it while the
         // picker was still showing its parent.
         {"confirmed subfolder", S_OK, S_OK, L"C:\\diag\\captures", L"C:\\diag", L"C:\\diag\\captures", true},
-        {"confirmed, path of 259 characters", S_OK, S_OK, L"C:\\" + std::wstring(256, L'p'), L"C:\\",
-         L"C:\\" + std::wstring(256, L'p'), true},
+        // With a backslash and "sound_out.wav" or "OrvaneAPO.log", 259
+        // characters: the longest path a file in it may have.
+        {"confirmed, longest folder its files fit in", S_OK, S_OK, L"C:\\" + std::wstring(242, L'p'), L"C:\\",
+         L"C:\\" + std::wstring(242, L'p'), true},
+        {"confirmed, longest folder ending in a backslash", S_OK, S_OK, L"C:\\" + std::wstring(242, L'p') + L"\\",
+         L"C:\\", L"C:\\" + std::wstring(242, L'p') + L"\\", true},
         {"cancelled", S_OK, HRESULT_FROM_WIN32(ERROR_CANCELLED), L"C:\\diag", L"C:\\diag", before, false},
         {"picker missing", REGDB_E_CLASSNOTREG, S_OK, L"C:\\diag", L"C:\\diag", before, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteKey();
-        StoreLogToFile();
-        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        StartWithLogToFile();
         PickerScript script;
         script.create = c.create;
         script.show = c.show;
@@ -73,48 +85,61 @@ TEST_F(DebugOptionsDialogPickerTest, StoresAndShowsTheConfirmedFolderOnly)
     }
 }
 
-TEST_F(DebugOptionsDialogPickerTest, PathTooLongToReadBackIsRefusedWithAMessage)
+TEST_F(DebugOptionsDialogPickerTest, PathTooLongForTheLogAndCaptureFilesIsRefusedWithAMessage)
 {
-    StoreLogToFile();
-    PickerScript script;
-    script.result = L"C:\\" + std::wstring(257, L'p');  // 260 characters
-    FakeFolderPickerFactory factory(script);
-    DialogSession session(&factory);
-    const std::size_t opened = LogLines().size();
+    const struct {
+        const char* name;
+        std::wstring result;
+    } cases[] = {
+        {"260 characters: cannot be read back", L"C:\\" + std::wstring(257, L'p')},
+        {"259 characters: read back, but no file name fits", L"C:\\" + std::wstring(256, L'p')},
+        {"one character too long for its files", L"C:\\" + std::wstring(243, L'p')},
+        {"ending in a backslash, one character too long", L"C:\\" + std::wstring(243, L'p') + L"\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithLogToFile();
+        PickerScript script;
+        script.result = c.result;
+        FakeFolderPickerFactory factory(script);
+        DialogSession session(&factory);
+        const std::size_t opened = LogLines().size();
 
-    // The click runs until the message is dismissed: post it, find the
-    // message, answer it.
-    PostMessageW(session.Control(IDC_BROWSE_OUTPUT_PATH), BM_CLICK, 0, 0);
-    HWND message = nullptr;
-    ASSERT_TRUE(PollUntil([&] {
-        message = FindWindowExW(nullptr, nullptr, L"#32770", L"Debug options");
-        while (message != nullptr &&
-               (message == session.Window() || GetWindowThreadProcessId(message, nullptr) != session.ThreadId())) {
-            message = FindWindowExW(nullptr, message, L"#32770", L"Debug options");
-        }
-        return message != nullptr && IsWindowVisible(message);
-    }));
-    EXPECT_EQ(GetWindow(message, GW_OWNER), session.Window());
-    PostMessageW(message, WM_COMMAND, IDOK, 0);
-    // Once the message is gone the click runs to its end before the dialog
-    // takes the next message.
-    ASSERT_TRUE(PollUntil([&] { return !IsWindow(message); }));
-    SendMessageW(session.Window(), WM_NULL, 0, 0);
+        // The click runs until the message is dismissed: post it, find the
+        // message, answer it.
+        PostMessageW(session.Control(IDC_BROWSE_OUTPUT_PATH), BM_CLICK, 0, 0);
+        HWND message = nullptr;
+        ASSERT_TRUE(PollUntil([&] {
+            message = FindWindowExW(nullptr, nullptr, L"#32770", L"Debug options");
+            while (message != nullptr &&
+                   (message == session.Window() || GetWindowThreadProcessId(message, nullptr) != session.ThreadId())) {
+                message = FindWindowExW(nullptr, message, L"#32770", L"Debug options");
+            }
+            return message != nullptr && IsWindowVisible(message);
+        }));
+        EXPECT_EQ(GetWindow(message, GW_OWNER), session.Window());
+        PostMessageW(message, WM_COMMAND, IDOK, 0);
+        // Once the message is gone the click runs to its end before the dialog
+        // takes the next message.
+        ASSERT_TRUE(PollUntil([&] { return !IsWindow(message); }));
+        SendMessageW(session.Window(), WM_NULL, 0, 0);
 
-    EXPECT_EQ(StoredPath(), logFolder_.wstring());
-    EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), logFolder_.wstring());
-    EXPECT_TRUE(LogLines(opened).empty());
-    EXPECT_EQ(script.liveObjects, 0);
-    EXPECT_EQ(session.Close(), 0);
+        EXPECT_EQ(StoredPath(), logFolder_.wstring());
+        EXPECT_EQ(session.Text(IDC_OUTPUT_PATH), logFolder_.wstring());
+        EXPECT_TRUE(LogLines(opened).empty());
+        // The log still has a file: the next line reaches it.
+        session.Click(IDC_INCOMING_CAPTURE);
+        ExpectLogged(session, opened, {{184, "Incoming capture option set to : ENABLED"}});
+        EXPECT_EQ(script.liveObjects, 0);
+        EXPECT_EQ(session.Close(), 0);
+    }
 }
 
 TEST_F(DebugOptionsDialogPickerTest, LoggerRereadsTheStoredWordAfterThePickerInEveryCase)
 {
     for (HRESULT show : {S_OK, HRESULT_FROM_WIN32(ERROR_CANCELLED)}) {
         SCOPED_TRACE(show == S_OK ? "confirmed" : "cancelled");
-        DeleteKey();
-        StoreLogToFile();
-        std::filesystem::remove(logFolder_ / L"OrvaneAPO.log");
+        StartWithLogToFile();
         PickerScript script;
         script.show = show;
         script.result = logFolder_.wstring();

@@ -80,6 +80,25 @@ class ShellTest(TonvikTestCase):
         self.wait_window_closed()
         self.assertEqual(self.desktop.visible_windows(program=PROGRAM), [])
 
+    def test_selecting_the_icon_or_starting_again_brings_the_warning_forward(self):
+        # The window is open but not yet shown while its warning waits for
+        # the user; it is the warning that must come forward.
+        self.plug(f"disabled {HEADSET_ID}")
+        self.start_tonvik()
+        self.tray(TRAY_SELECT)
+        self.desktop.find_window("Error", PROGRAM)
+        for how in ["tray", "second start"]:
+            with self.subTest(how):
+                self.probe_ok("take-foreground")
+                if how == "tray":
+                    self.tray(TRAY_SELECT)
+                else:
+                    self.assertEqual(self.desktop.run(TONVIK)[0], 0)
+                self.desktop.wait_for(lambda: self.probe("foreground") == (0, "Error\n"), "the warning to come forward")
+        self.assertEqual(self.probe_ok("count", "Error"), "1\n")
+        self.probe_ok("close", "Error")
+        self.wait_window_closed()
+
     def choose_close_from_the_menu(self):
         self.desktop.move(600, 500)
         self.tray(TRAY_RIGHT_BUTTON_DOWN)

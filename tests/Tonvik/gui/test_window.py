@@ -153,6 +153,21 @@ class WindowTest(TonvikTestCase):
         # machine that can take a moment, so the window is waited for.
         self.desktop.find_window(TITLE, PROGRAM)
 
+    def test_a_second_command_brings_the_open_service_dialog_forward_and_opens_no_other(self):
+        # Two dialogs would each write their own copy of the settings words
+        # over the other's changes.
+        self.open_quietly()
+        self.probe_ok("command", TITLE, "1000")
+        self.desktop.find_window("Debug options", PROGRAM)
+        self.probe_ok("take-foreground")
+        self.probe_ok("command", TITLE, "1000")
+        self.desktop.wait_for(lambda: self.probe("foreground") == (0, "Debug options\n"),
+                              "the service dialog to come forward")
+        self.assertEqual(self.probe_ok("count", "Debug options"), "1\n")
+        self.probe_ok("close", "Debug options")
+        self.desktop.wait_gone("Debug options", PROGRAM)
+        self.desktop.find_window(TITLE, PROGRAM)
+
     def test_unplugging_closes_the_window_without_a_message(self):
         self.open_quietly()
         self.plug(f"unplugged {HEADSET_ID}")

@@ -19,6 +19,7 @@
 //   icon-exists | icon-delete       the tray icon of the hidden window
 //   command <title> <id>            WM_COMMAND from control <id> to the window titled <title>
 //   texts <title>                   the texts of the window titled <title> and its children
+//   count <title>                   how many visible top-level windows are titled <title>
 //   close <title>                   WM_CLOSE to the window titled <title>
 //   unmanaged <exe>                 Wine gives the program's windows no window-manager
 //                                   hints (there is no window manager to wait for)
@@ -277,6 +278,27 @@ int PrintTexts(const wchar_t* title)
     return 0;
 }
 
+int PrintVisibleCount(const wchar_t* title)
+{
+    struct Search {
+        const wchar_t* title;
+        int count;
+    } search{title, 0};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL CALLBACK {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            wchar_t text[256] = {};
+            GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+            if (IsWindowVisible(window) && std::wcscmp(text, s->title) == 0) {
+                ++s->count;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    Print(std::to_wstring(search.count));
+    return 0;
+}
+
 int Run(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
@@ -346,6 +368,9 @@ int Run(int argc, wchar_t** argv)
     }
     if (command == L"texts" && argc == 3) {
         return PrintTexts(argv[2]);
+    }
+    if (command == L"count" && argc == 3) {
+        return PrintVisibleCount(argv[2]);
     }
     std::fwprintf(stderr, L"tonvik-probe: unknown command '%ls' %ls\n", command.c_str(), argument(2));
     return 2;
