@@ -44,16 +44,16 @@ bench: build-native
 
 # OrvaneAPO.dll's APOProcess against the pipeline alone, under Wine.
 bench-win64: build-win64
-	$(in-wine64) $(BUILD)/win64/bench/apo-host/apo_process_timing.exe $(BUILD)/win64/APO/OrvaneAPO.dll
+	$(in-wine64) $(BUILD)/win64/bench/hosts/apo-host/apo_process_timing.exe $(BUILD)/win64/APO/OrvaneAPO.dll
 
 demo: build-native
-	$(BUILD)/native/tools/orvane-render/orvane-render --demo orvane-demo.wav
+	$(BUILD)/native/hosts/orvane-render/orvane-render --demo orvane-demo.wav
 	@echo "The demo is in $(CURDIR)/orvane-demo.wav (two-channel headphone audio, about 20 s)."
 	@if [ -x $(WINE64) ]; then \
 	  $(MAKE) -s --no-print-directory $(BUILD)/win64/build.ninja && \
 	  cmake --build $(BUILD)/win64 -j $(JOBS) --target OrvaneAPO apo-host && \
 	  echo "Rendering it again through OrvaneAPO.dll under Wine, as the Windows audio engine would run it..." && \
-	  ( $(in-wine64) $(BUILD)/win64/tools/apo-host/apo-host.exe --dll $(BUILD)/win64/APO/OrvaneAPO.dll \
+	  ( $(in-wine64) $(BUILD)/win64/hosts/apo-host/apo-host.exe --dll $(BUILD)/win64/APO/OrvaneAPO.dll \
 	      --demo orvane-demo-windows.wav 2>$(BUILD)/demo-windows.log; status=$$?; \
 	    grep -v '^ALSA lib' $(BUILD)/demo-windows.log >&2; exit $$status ) && \
 	  echo "The demo as OrvaneAPO.dll plays it is in $(CURDIR)/orvane-demo-windows.wav (the same samples)."; \

@@ -1,8 +1,8 @@
-#include "Tonvik/ConfigurationWindow.h"
+#include "Tonvik/ConfigurationWindowWin32.h"
 
-#include "Tonvik/DebugOptionsDialog.h"
-#include "Tonvik/MMDeviceMonitor.h"
-#include "Tonvik/TonvikMessages.h"
+#include "Tonvik/DebugOptionsDialogWin32.h"
+#include "Tonvik/MMDeviceMonitorWin32.h"
+#include "Tonvik/TonvikMessagesWin32.h"
 #include "Tonvik/TonvikResourceIds.h"
 #include "Tonvik/Translation.h"
 

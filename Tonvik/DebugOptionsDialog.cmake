@@ -10,7 +10,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   if(NOT CMAKE_RC_COMPILER_LOADED)
     enable_language(RC)
   endif()
-  add_library(tonvik_debug_options_dialog ${TONVIK_DEBUG_OPTIONS_DIR}/DebugOptionsDialog.cpp)
+  add_library(tonvik_debug_options_dialog ${TONVIK_DEBUG_OPTIONS_DIR}/DebugOptionsDialogWin32.cpp)
   target_link_libraries(tonvik_debug_options_dialog PUBLIC tonvik_debug_options_choices orvane_settings orvane_log
                         PRIVATE ole32 uuid shell32)
 endif()

@@ -1,8 +1,8 @@
-#include "Tonvik/MMDeviceMonitor.h"
+#include "Tonvik/MMDeviceMonitorWin32.h"
 
 #include "Tonvik/HeadsetIdentity.h"
 #include "Tonvik/InstanceIdMatch.h"
-#include "Tonvik/TonvikMessages.h"
+#include "Tonvik/TonvikMessagesWin32.h"
 
 #include <devicetopology.h>
 #include <propidl.h>

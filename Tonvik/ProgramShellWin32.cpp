@@ -2,11 +2,11 @@
 // window owns the tray icon; the configuration window opens on a click on it
 // or on a second start of the program.
 #include "Tonvik/CommandLine.h"
-#include "Tonvik/ConfigurationWindow.h"
-#include "Tonvik/TonvikMessages.h"
+#include "Tonvik/ConfigurationWindowWin32.h"
+#include "Tonvik/TonvikMessagesWin32.h"
 #include "Tonvik/TonvikResourceIds.h"
-#include "Tonvik/TrayIcon.h"
-#include "common/settings/DebugOptions.h"
+#include "Tonvik/TrayIconWin32.h"
+#include "common/settings/DebugOptionsWin32.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,4 +1,4 @@
-#include "Tonvik/Sprite.h"
+#include "Tonvik/SpriteWin32.h"
 
 Sprite::Sprite(HINSTANCE instance, int bitmapId, int frameCount) noexcept
     : bitmap_(static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, 0)))

@@ -1,8 +1,8 @@
-#include "Tonvik/TrayIcon.h"
+#include "Tonvik/TrayIconWin32.h"
 
-#include "Tonvik/TonvikMessages.h"
+#include "Tonvik/TonvikMessagesWin32.h"
 #include "Tonvik/TonvikResourceIds.h"
-#include "Tonvik/TrayIconRecord.h"
+#include "Tonvik/TrayIconRecordWin32.h"
 #include "Tonvik/Translation.h"
 
 #include <cwchar>

@@ -46,7 +46,7 @@ for path, bench_path, layouts in (("bypass", "Bypass", ("stereo",)),
 def run_benchmarks(build):
     """{(program, benchmark name): (median CPU ns per iteration, x_realtime)}"""
     medians = {}
-    for program in sorted(glob.glob(os.path.join(build, "bench", "*", "*_bench"))):
+    for program in sorted(glob.glob(os.path.join(build, "bench", "**", "*_bench"), recursive=True)):
         name = os.path.basename(program)
         print(f"running {name} ...", file=sys.stderr, flush=True)
         with tempfile.NamedTemporaryFile(suffix=".json") as out:

@@ -19,3 +19,17 @@ if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# orvane_avx_source(<file>...): compiles the files for processors with AVX;
+# the engines choose at run time whether to call into them. -mavx brings no
+# fused multiply-add (that would be -mfma), and contraction is off anyway.
+# Windows does not keep the stack 32-byte aligned for these registers and GCC
+# cannot realign it there, so every aligned vector move is assembled as an
+# unaligned one, which is as fast on aligned data.
+function(orvane_avx_source)
+  set(options -mavx)
+  if(WIN32)
+    list(APPEND options -Wa,-muse-unaligned-vector-move)
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()

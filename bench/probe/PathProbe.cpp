@@ -10,9 +10,9 @@
 // alone); call-PATH-LAYOUT for the whole processing call, with PATH one of
 // bypass, virtualizer, upmix, crossfade and LAYOUT one of stereo, 5.1, 7.1;
 // with "-zeros" after it, digital zeros counted after a second of sound.
-#include "APO/effect/ProcessingPipeline.h"
-#include "APO/hb/hb.h"
-#include "APO/upmix/UpmixMixer.h"
+#include "core/pipeline/ProcessingPipeline.h"
+#include "core/hb/hb.h"
+#include "core/upmix/UpmixMixer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -141,9 +141,7 @@ bool RunCall(const std::string& path, std::string layout, uint64_t frames)
         // A switch flipped on every call keeps every call inside a crossfade.
         if (toggle)
             settings.virtualizerEnabled = !settings.virtualizerEnabled;
-        APO_CONNECTION_PROPERTY input{reinterpret_cast<uintptr_t>(in), n, BUFFER_VALID, 0};
-        APO_CONNECTION_PROPERTY out{reinterpret_cast<uintptr_t>(output.data()), 0, BUFFER_VALID, 0};
-        pipeline.Process(settings, format, 2, input, 1, &out);
+        pipeline.Process(settings, format, 2, {in, n, BlockState::Valid}, output.data());
     };
     std::vector<float> signal = Noise(channels);
     if (zeros) {

@@ -2,7 +2,7 @@
 // level, output and file itself; debugger output goes to standard error.
 #include "common/log/LogBackend.h"
 #include "common/log/LogFile.h"
-#include "common/log/LoggerHost.h"
+#include "common/log/LoggerHostPosix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

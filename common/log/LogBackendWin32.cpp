@@ -2,7 +2,7 @@
 // configuration from the settings key (debug mode word and output folder).
 #include "common/log/LogBackend.h"
 
-#include "common/settings/SettingsKey.h"
+#include "common/settings/SettingsKeyWin32.h"
 #include "common/settings/SettingsWords.h"
 
 #include <windows.h>

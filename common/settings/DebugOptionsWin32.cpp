@@ -1,4 +1,4 @@
-#include "common/settings/DebugOptions.h"
+#include "common/settings/DebugOptionsWin32.h"
 
 bool CDebugOptions::GetIncomingCapture() const noexcept
 {

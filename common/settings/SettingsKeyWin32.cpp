@@ -1,4 +1,4 @@
-#include "common/settings/SettingsKey.h"
+#include "common/settings/SettingsKeyWin32.h"
 
 #include <cwchar>
 

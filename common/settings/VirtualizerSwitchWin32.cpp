@@ -1,4 +1,4 @@
-#include "common/settings/VirtualizerSwitch.h"
+#include "common/settings/VirtualizerSwitchWin32.h"
 
 bool CVirtualizerSwitch::IsEnabled() const noexcept
 {

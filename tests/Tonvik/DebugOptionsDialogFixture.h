@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/log/Logger.h"
-#include "tests/Tonvik/DebugOptionsDialogSession.h"
+#include "tests/Tonvik/DebugOptionsDialogSessionWin32.h"
 #include "tests/common/log/LogLineCheck.h"
 #include "tests/common/settings/SettingsKeyFixture.h"
 

@@ -3,7 +3,7 @@
 // the picker cannot be made.
 #include "Tonvik/DebugOptionsDialogIds.h"
 #include "tests/Tonvik/DebugOptionsDialogFixture.h"
-#include "tests/Tonvik/FakeFolderPicker.h"
+#include "tests/Tonvik/FakeFolderPickerWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a picture of the dialog.
 #include "Tonvik/DebugOptionsDialogIds.h"
 #include "tests/Tonvik/DebugOptionsDialogFixture.h"
-#include "tests/Tonvik/DisplayCommand.h"
+#include "tests/Tonvik/DisplayCommandWin32.h"
 
 #include <gtest/gtest.h>
 

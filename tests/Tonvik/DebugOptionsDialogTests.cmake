@@ -31,7 +31,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(ORVANE_WIN64_BUILD_DIR ${CMAKE_BINARY_DIR}/../win64 CACHE PATH
       "The win64 build whose apo-host.exe and OrvaneAPO.dll the dialog's end-to-end test plays through")
   get_filename_component(win64_build ${ORVANE_WIN64_BUILD_DIR} ABSOLUTE)
-  set(heard_host ${win64_build}/tools/apo-host/apo-host.exe)
+  set(heard_host ${win64_build}/hosts/apo-host/apo-host.exe)
   set(heard_dll ${win64_build}/APO/OrvaneAPO.dll)
   get_filename_component(wine_dir ${ORVANE_WINE} DIRECTORY)
   set(heard_wine ${wine_dir}/wine64)

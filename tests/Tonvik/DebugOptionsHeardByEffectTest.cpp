@@ -6,7 +6,7 @@
 // its 32-bit registry view and in the chosen folder.
 #include "Tonvik/DebugOptionsDialogIds.h"
 #include "tests/Tonvik/DebugOptionsDialogFixture.h"
-#include "tests/Tonvik/FakeFolderPicker.h"
+#include "tests/Tonvik/FakeFolderPickerWin32.h"
 
 #include <gtest/gtest.h>
 

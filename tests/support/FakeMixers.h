@@ -1,7 +1,7 @@
 // Small mixers for tests that need to see what a chain or a crossfade did.
 #pragma once
 
-#include "APO/effect/Mixer.h"
+#include "core/mixer/Mixer.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FakeDeviceConfig.h"
+#include "FakeDeviceConfigWin32.h"
 
 #include <mmdeviceapi.h>
 

@@ -3,7 +3,7 @@
 // server of CLSID_MMDeviceEnumerator, it serves the playback endpoints the
 // test describes (FakeDeviceConfig.h) through the same walk the program takes:
 // endpoint -> topology -> connector -> device -> property store.
-#include "FakeDeviceConfig.h"
+#include "FakeDeviceConfigWin32.h"
 
 #include <windows.h>
 #include <devicetopology.h>

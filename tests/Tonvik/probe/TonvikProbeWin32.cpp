@@ -26,10 +26,10 @@
 //   hidden                          whether the tray program's hidden window exists
 //   foreground                      the title of the foreground window
 //   take-foreground                 shows a window of the probe's own in the foreground
-#include "tests/Tonvik/fake-mmdevice/FakeDeviceConfig.h"
-#include "Tonvik/TonvikMessages.h"
-#include "Tonvik/TrayIconRecord.h"
-#include "common/settings/SettingsKey.h"
+#include "tests/Tonvik/fake-mmdevice/FakeDeviceConfigWin32.h"
+#include "Tonvik/TonvikMessagesWin32.h"
+#include "Tonvik/TrayIconRecordWin32.h"
+#include "common/settings/SettingsKeyWin32.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 // The logger on the Linux hosts: the host sets level, output and file; the
 // shared format, level test and file rules apply unchanged.
 #include "common/log/Logger.h"
-#include "common/log/LoggerHost.h"
+#include "common/log/LoggerHostPosix.h"
 #include "tests/common/log/LogLineCheck.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // threads change level, output and file stay whole and reach only files that
 // were named.
 #include "common/log/Logger.h"
-#include "common/log/LoggerHost.h"
+#include "common/log/LoggerHostPosix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The logger on Windows, configured from the real (Wine) registry: level test
 // before configuration, debugger output, the default and a configured folder.
 #include "common/log/Logger.h"
-#include "common/settings/SettingsKey.h"
+#include "common/settings/SettingsKeyWin32.h"
 #include "tests/common/log/LogLineCheck.h"
 #include "tests/common/settings/SettingsKeyFixture.h"
 

@@ -2,7 +2,7 @@
 // deletes it afterwards, so that each test starts from a known registry.
 #pragma once
 
-#include "common/settings/SettingsKey.h"
+#include "common/settings/SettingsKeyWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The access rules against the real (Wine) registry, in the 32-bit view that
 // both deliverables share.
-#include "common/settings/DebugOptions.h"
-#include "common/settings/SettingsKey.h"
-#include "common/settings/VirtualizerSwitch.h"
+#include "common/settings/DebugOptionsWin32.h"
+#include "common/settings/SettingsKeyWin32.h"
+#include "common/settings/VirtualizerSwitchWin32.h"
 #include "tests/common/settings/SettingsKeyFixture.h"
 
 #include <gtest/gtest.h>

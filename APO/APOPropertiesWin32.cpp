@@ -1,0 +1,102 @@
+#include "APO/APOPropertiesWin32.h"
+
+#include "common/log/Logger.h"
+#include "common/settings/SettingsWords.h"
+
+namespace {
+
+constexpr const char* kSource = "APOProperties";
+
+constexpr DWORD kWatchFilter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+
+}  // namespace
+
+CAPOProperties::~CAPOProperties()
+{
+    CloseWatch();
+}
+
+void CAPOProperties::RegisterNotificationCallback() noexcept
+{
+    LogWrite(LOG_TRACE, kSource, 130, this, L"--> CAPOProperties::RegisterNotificationCallback");
+    // Once per initialised effect; a second call starts afresh rather than
+    // leak the first watch.
+    CloseWatch();
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsSubkey, 0, kEffectSettingsWatchAccess, &watchKey_);
+    if (opened != ERROR_SUCCESS) {
+        watchKey_ = nullptr;
+        LogWrite(LOG_ERROR, kSource, 138, this, L"Error in RegOpenKeyEx: (%d)", static_cast<int>(opened));
+    } else {
+        changeEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (changeEvent_ == nullptr)
+            LogWrite(LOG_ERROR, kSource, 146, this, L"Error in CreateEvent (%d)", static_cast<int>(GetLastError()));
+        ArmNotification();
+    }
+    LogWrite(LOG_TRACE, kSource, 152, this, L"<-- CAPOProperties::RegisterNotificationCallback");
+}
+
+void CAPOProperties::UnregisterNotificationCallback() noexcept
+{
+    LogWrite(LOG_TRACE, kSource, 157, this, L"--> CAPOProperties::UnregisterNotificationCallback");
+    CloseWatch();
+    LogWrite(LOG_TRACE, kSource, 167, this, L"<-- CAPOProperties::UnregisterNotificationCallback");
+}
+
+void CAPOProperties::PollForChange() noexcept
+{
+    const DWORD waited = WaitForSingleObject(changeEvent_, 0);
+    if (waited == WAIT_OBJECT_0) {
+        LogWrite(LOG_INFO, kSource, 109, this, L"Change has occurred.");
+        ReadSettings();
+        if (!ResetEvent(changeEvent_)) {
+            LogWrite(LOG_ERROR, kSource, 115, this, L"Error in ResetEvent: (%d)", static_cast<int>(GetLastError()));
+            return;
+        }
+        ArmNotification();
+    } else if (waited == WAIT_FAILED) {
+        LogWrite(LOG_ERROR, kSource, 106, this, L"Error in WaitForSingleObject: (%d)",
+                 static_cast<int>(GetLastError()));
+    }
+}
+
+void CAPOProperties::ReadSettings() noexcept
+{
+    CSettingsKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kEffectSettingsReadAccess) != ERROR_SUCCESS)
+        return;
+    virtualizerEnabled_ = key.ReadDword(kVirtualizerEnabledValue) != 0;
+    incomingCapture_ = key.ReadDword(kIncomingCaptureValue) != 0;
+    outgoingCapture_ = key.ReadDword(kOutgoingCaptureValue) != 0;
+    upmixSettings_ = key.ReadDword(kUpmixSettingsValue);
+    key.ReadPath(kDebugOutputPathValue, outputPath_);
+    const DebugModeWord word{key.ReadDword(kDebugModeValue)};
+    debugEnabled_ = word.DebugOn();
+    // Debug mode switched off leaves the logger as it was.
+    if (word.DebugOn()) {
+        LogSetOutput(word.Output());
+        LogSetLevel(word.Level());
+    }
+}
+
+void CAPOProperties::ArmNotification() noexcept
+{
+    // Registered before the values are read: a change landing between the
+    // two is then both read now and signalled for the next poll, where read
+    // first it would wait, unseen, for some later change.
+    const LONG armed = RegNotifyChangeKeyValue(watchKey_, TRUE, kWatchFilter, changeEvent_, TRUE);
+    if (armed != ERROR_SUCCESS)
+        LogWrite(LOG_ERROR, kSource, 20, this, L"Error in RegNotifyChangeKeyValue: (%d)", static_cast<int>(armed));
+    ReadSettings();
+}
+
+void CAPOProperties::CloseWatch() noexcept
+{
+    if (watchKey_ != nullptr) {
+        RegCloseKey(watchKey_);
+        watchKey_ = nullptr;
+    }
+    if (changeEvent_ != nullptr) {
+        CloseHandle(changeEvent_);
+        changeEvent_ = nullptr;
+    }
+}

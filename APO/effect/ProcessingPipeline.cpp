@@ -1,3 +1,0 @@
-#include "APO/effect/ProcessingPipeline.h"
-
-template class CProcessingPipelineT<CVirtualizerMixer, CUpmixMixer>;

@@ -1,4 +1,0 @@
-// The block kernel for AVX; built with -mavx, run only where FastestBlockKernel
-// finds it supported.
-#define UPMIX_BLOCK_KERNEL RunBlocksAvx
-#include "APO/upmix/BlockKernel.inl"

@@ -1,3 +1,0 @@
-// The block kernel for SSE2, which every target of ours has.
-#define UPMIX_BLOCK_KERNEL RunBlocksBaseline
-#include "APO/upmix/BlockKernel.inl"

@@ -1,0 +1,3 @@
+#include "core/pipeline/ProcessingPipeline.h"
+
+template class CProcessingPipelineT<CVirtualizerMixer, CUpmixMixer>;

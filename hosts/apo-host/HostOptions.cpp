@@ -1,0 +1,281 @@
+#include "hosts/apo-host/HostOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kSwitchValue = "PKEY_Virtualizer_Enabled";
+constexpr const char* kPathValue = "PKEY_APO_DebugOutputPath";
+constexpr const char* kDwordValues[] = {kSwitchValue, "PKEY_Upmix_Settings",
+                                        "PKEY_LFX_Enable_Incoming_Capture",
+                                        "PKEY_LFX_Enable_Outgoing_Capture",
+                                        "PKEY_DebugMode_Settings"};
+constexpr uint32_t kMaxPeriod = 384000;
+
+bool ParseWord(const std::string& text, uint32_t& word)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (*end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
+        return false;
+    word = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ParseTime(const std::string& text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(seconds) && seconds >= 0.0;
+}
+
+bool IsDwordValue(const std::string& name)
+{
+    return std::find(std::begin(kDwordValues), std::end(kDwordValues), name) !=
+           std::end(kDwordValues);
+}
+
+// "S:NAME=VALUE"; false with what was expected in `why`.
+bool ParseChange(const std::string& text, SettingsChange& change, std::string& why)
+{
+    const size_t colon = text.find(':');
+    const size_t equals = text.find('=', colon == std::string::npos ? 0 : colon);
+    if (colon == std::string::npos || equals == std::string::npos) {
+        why = "SECONDS:NAME=VALUE";
+        return false;
+    }
+    if (!ParseTime(text.substr(0, colon), change.seconds)) {
+        why = "a time in seconds, not negative, before the colon";
+        return false;
+    }
+    change.name = text.substr(colon + 1, equals - colon - 1);
+    const bool isPath = change.name == kPathValue;
+    if (!isPath && !IsDwordValue(change.name)) {
+        why = std::string("NAME one of ") + kPathValue;
+        for (const char* name : kDwordValues)
+            why += std::string(", ") + name;
+        return false;
+    }
+    const std::string value = text.substr(equals + 1);
+    if (value == "-") {
+        change.kind = SettingsChange::Kind::kDelete;
+    } else if (isPath) {
+        change.kind = SettingsChange::Kind::kString;
+        change.text = value;
+    } else if (ParseWord(value, change.dword)) {
+        change.kind = SettingsChange::Kind::kDword;
+    } else {
+        why = "VALUE a 32-bit number, or - to remove the value";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options,
+                      std::string& error)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string v;
+        const auto value = [&]() {
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        const auto bad = [&](const std::string& expected) {
+            error = "bad value '" + v + "' for " + arg + " (expected " + expected + ")";
+            return false;
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--dll") {
+            if (!value())
+                return false;
+            if (v.empty())
+                return bad("the path of OrvaneAPO.dll");
+            options.dll = v;
+        } else if (arg == "--no-register") {
+            options.registerDll = false;
+        } else if (arg == "--keep-settings") {
+            options.keepSettings = true;
+        } else if (arg == "--switch") {
+            if (!value())
+                return false;
+            if (v != "on" && v != "off")
+                return bad("on or off");
+            options.switchOn = v == "on";
+        } else if (arg == "--upmix-word" || arg == "--debug-mode") {
+            if (!value())
+                return false;
+            uint32_t word = 0;
+            if (!ParseWord(v, word))
+                return bad("a 32-bit number such as 0x1B");
+            (arg == "--upmix-word" ? options.upmixWord : options.debugMode) = word;
+        } else if (arg == "--capture-dir") {
+            if (!value())
+                return false;
+            if (v.empty())
+                return bad("a folder");
+            options.captureDir = v;
+        } else if (arg == "--toggle-at") {
+            if (!value())
+                return false;
+            std::stringstream items(v);
+            std::string item;
+            double seconds = 0.0;
+            while (std::getline(items, item, ',')) {
+                if (!ParseTime(item, seconds))
+                    return bad("seconds, comma-separated, not negative");
+                options.toggleAt.push_back(seconds);
+            }
+            if (v.empty() || v.back() == ',')
+                return bad("seconds, comma-separated, not negative");
+        } else if (arg == "--set-at") {
+            if (!value())
+                return false;
+            SettingsChange change;
+            std::string why;
+            if (!ParseChange(v, change, why))
+                return bad(why);
+            options.changes.push_back(change);
+        } else if (arg == "--layout") {
+            if (!value())
+                return false;
+            uint32_t mask = 0;
+            if (!ParseWord(v, mask) || mask == 0)
+                return bad("a channel mask such as 0x3F");
+            options.layout = mask;
+        } else if (arg == "--period") {
+            if (!value())
+                return false;
+            uint32_t frames = 0;
+            if (!ParseWord(v, frames) || frames == 0 || frames > kMaxPeriod)
+                return bad("1 to 384000 frames");
+            options.period = frames;
+        } else if (arg == "--in-place") {
+            options.inPlace = true;
+        } else if (arg == "--real-time") {
+            options.realTime = true;
+        } else if (arg == "--stop-event") {
+            if (!value())
+                return false;
+            if (v.empty())
+                return bad("the name of an event");
+            options.stopEvent = v;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+
+    if (!options.captureDir.empty() && options.debugMode != 0 && !(options.debugMode & 1)) {
+        error = "--capture-dir needs debug mode on: bit 0 of --debug-mode";
+        return false;
+    }
+    // The demo names at most its output; a file run needs both files.
+    const size_t most = options.demo ? 1 : 2;
+    const bool tooFew = !options.demo && !options.help && positional.size() < 2;
+    if (positional.size() > most || tooFew) {
+        error = options.demo  ? "--demo takes only OUT"
+                : tooFew      ? "missing IN or OUT (expected IN OUT; for the demo: --demo [OUT])"
+                              : "too many arguments (expected IN OUT)";
+        return false;
+    }
+    if (options.demo && !positional.empty())
+        options.output = positional[0];
+    if (!options.demo && positional.size() == 2) {
+        options.input = positional[0];
+        options.output = positional[1];
+    }
+    return true;
+}
+
+std::vector<SettingsChange> SettingsSchedule(const HostOptions& options)
+{
+    std::vector<double> flips = options.toggleAt;
+    std::sort(flips.begin(), flips.end());
+    std::vector<SettingsChange> schedule;
+    bool on = options.switchOn;
+    for (double seconds : flips) {
+        on = !on;
+        SettingsChange flip;
+        flip.seconds = seconds;
+        flip.name = kSwitchValue;
+        flip.dword = on ? 1 : 0;
+        schedule.push_back(flip);
+    }
+    schedule.insert(schedule.end(), options.changes.begin(), options.changes.end());
+    std::stable_sort(schedule.begin(), schedule.end(),
+                     [](const SettingsChange& a, const SettingsChange& b) {
+                         return a.seconds < b.seconds;
+                     });
+    return schedule;
+}
+
+std::string HostUsage()
+{
+    return "Usage: apo-host [OPTIONS] IN.wav OUT.wav\n"
+           "       apo-host [OPTIONS] --demo [OUT.wav]\n"
+           "\n"
+           "Plays the part of the Windows audio engine for OrvaneAPO.dll: registers the\n"
+           "DLL with regsvr32, creates the effect by its CLSID through COM, checks its\n"
+           "audio-engine registration, initialises it, negotiates IN's format against a\n"
+           "stereo output, locks it and calls APOProcess once per engine period over IN,\n"
+           "writing the two-channel 32-bit float result to OUT. With --demo it plays the\n"
+           "built-in demo of orvane-render instead (default OUT orvane-demo-windows.wav).\n"
+           "\n"
+           "Before the stream starts apo-host sets the effect's settings key\n"
+           "(HKLM\\SOFTWARE\\Orvane\\Halvik Surround Headset\\Virtualizer, 32-bit view) to\n"
+           "the options below, creating the key if needed. While it runs, it changes them\n"
+           "with reg.exe, another process, as the tray program would.\n"
+           "\n"
+           "IN is a RIFF WAV file: integer PCM (8 to 32 bits) or IEEE float (32, 64 bits),\n"
+           "plain or WAVE_FORMAT_EXTENSIBLE. Its layout comes from the channel mask; without\n"
+           "one, 1 channel is mono, 2 stereo, 3 2.1, 4 quad, 5 4.1, 6 5.1, 7 6.1, 8 7.1.\n"
+           "\n"
+           "Options:\n"
+           "  --dll PATH              the DLL to register (default OrvaneAPO.dll beside\n"
+           "                          apo-host.exe)\n"
+           "  --no-register           use the registration already in the registry\n"
+           "  --keep-settings         leave the settings key as it is at the start (the\n"
+           "                          flips of --toggle-at start from the stored switch)\n"
+           "  --switch on|off         virtualizer switch at the start (default on)\n"
+           "  --upmix-word 0xWORD     PKEY_Upmix_Settings at the start (default 0)\n"
+           "  --debug-mode 0xWORD     PKEY_DebugMode_Settings at the start (default: none)\n"
+           "  --capture-dir DIR       capture input and output to DIR (both capture\n"
+           "                          switches on, debug mode on)\n"
+           "  --toggle-at S[,S...]    flip the switch with reg.exe at these times (seconds)\n"
+           "  --set-at S:NAME=VALUE   set one settings value with reg.exe at S seconds;\n"
+           "                          VALUE a number, a folder for PKEY_APO_DebugOutputPath,\n"
+           "                          or - to remove the value (repeatable)\n"
+           "  --layout 0xMASK         channel mask of IN instead of the file's\n"
+           "  --period FRAMES         frames per APOProcess call (default 10 ms of IN)\n"
+           "  --in-place              one buffer for input and output (APO_FLAG_INPLACE)\n"
+           "  --real-time             one period per period of wall-clock time, as the\n"
+           "                          engine plays (default: as fast as the effect runs)\n"
+           "  --stop-event NAME       end the stream cleanly, as a player that closes it,\n"
+           "                          once the event of that name is set\n"
+           "  --help                  this text\n"
+           "\n"
+           "Changes take effect at the first period that starts at or after their time;\n"
+           "relative folders are made absolute, since the audio engine runs the effect in\n"
+           "another working folder.\n";
+}

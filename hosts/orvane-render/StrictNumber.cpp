@@ -1,0 +1,55 @@
+#include "hosts/orvane-render/StrictNumber.h"
+
+namespace {
+
+int DigitValue(char c, unsigned base)
+{
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+std::optional<uint64_t> ParseDigits(std::string_view digits, unsigned base, uint64_t max)
+{
+    if (digits.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : digits) {
+        const int digit = DigitValue(c, base);
+        if (digit < 0 || value > (max - static_cast<uint64_t>(digit)) / base)
+            return std::nullopt;
+        value = value * base + static_cast<uint64_t>(digit);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ParseDecimalOrHex(std::string_view text, uint64_t max)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return ParseDigits(text.substr(2), 16, max);
+    return ParseDigits(text, 10, max);
+}
+
+std::optional<int64_t> ParseSignedDecimal(std::string_view text, int64_t min, int64_t max)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    // Magnitudes up to 2^63 cover every int64_t, including the most negative.
+    const auto magnitude = ParseDigits(text, 10, uint64_t{1} << 63);
+    if (!magnitude)
+        return std::nullopt;
+    if (!negative && *magnitude > static_cast<uint64_t>(INT64_MAX))
+        return std::nullopt;
+    const int64_t value = negative ? static_cast<int64_t>(0 - *magnitude) : static_cast<int64_t>(*magnitude);
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,190 @@
+// The DLL's own log lines, as they reach the log file when the debug mode
+// word asks for trace output to a file: loaded into this process, its entry
+// points called directly. A program of its own, so that no other test has
+// configured the DLL's logger before.
+#include "tests/APO/ApoTestSupport.h"
+#include "tests/APO/DllClientWin32.h"
+#include "tests/common/settings/SettingsKeyFixture.h"
+
+#include "APO/OrvaneAPOComIdsWin32.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OrvaneAPODllLogTest : public SettingsKeyFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsKeyFixture::SetUp();
+        wchar_t temp[MAX_PATH];
+        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        folder_ = std::wstring(temp) + L"orvane-dll-log-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        DeleteFileW(LogFile().c_str());
+        CreateKey();
+        StoreDword(kDebugModeValue, 0x1B);  // debug mode, trace level, to a file
+        StoreString(kDebugOutputPathValue, folder_);
+    }
+    void TearDown() override
+    {
+        DeleteFileW(LogFile().c_str());
+        RemoveDirectoryW(folder_.c_str());
+        SettingsKeyFixture::TearDown();
+    }
+
+    std::wstring LogFile() const { return folder_ + L"\\OrvaneAPO.log"; }
+
+    // The "(source:line): text" part of every line written so far.
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream file(LogFile().c_str(), std::ios::binary);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const size_t open = line.find(" (");
+            if (open != std::string::npos)
+                lines.push_back(line.substr(open + 1));
+        }
+        return lines;
+    }
+
+    std::wstring folder_;
+};
+
+// The DLL's logger starts at level 0, like every fresh logger; an initialised
+// effect object hands it the debug mode word's level, after which the DLL's
+// trace lines reach the file.
+TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
+{
+    HMODULE dll = LoadLibraryW(ApoDllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
+    auto registerServer = DllExport<Entry>(dll, "DllRegisterServer");
+    auto unregisterServer = DllExport<Entry>(dll, "DllUnregisterServer");
+    ASSERT_TRUE(getClassObject && registerServer && unregisterServer);
+    {
+        ComApartment com;
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_PPV_ARGS(&factory)), S_OK);
+        EXPECT_EQ(Lines(), std::vector<std::string>{}) << "nothing above level 0 before the level is set";
+        ComPtr<IAudioProcessingObject> apo;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
+        APOInitSystemEffects init{};
+        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+        DeleteFileW(LogFile().c_str());
+
+        ComPtr<IClassFactory> again;
+        ASSERT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_PPV_ARGS(&again)), S_OK);
+        ASSERT_EQ(registerServer(), S_OK);
+        ASSERT_EQ(unregisterServer(), S_OK);
+    }
+    FreeLibrary(dll);
+
+    std::vector<std::string> fromModule;
+    for (const std::string& line : Lines()) {
+        if (line.rfind("(OrvaneAPODll:", 0) == 0)
+            fromModule.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "(OrvaneAPODll:132): COrvaneAPODllModule::DllGetClassObject",
+        "(OrvaneAPODll:139): COrvaneAPODllModule::DllRegisterServer",
+        "(OrvaneAPODll:47): --> DllRegisterServer",
+        "(OrvaneAPODll:55): RegisterAPO",
+        "(OrvaneAPODll:70): <-- DllRegisterServer",
+        "(OrvaneAPODll:117): COrvaneAPODllModule::DllMain, DLL_PROCESS_DETACH",
+    };
+    EXPECT_EQ(fromModule, expected);
+}
+
+// Deep below the temporary folder, so that the DLL's full path is longer
+// than the module path any registration can write.
+class CLongPathCopy {
+public:
+    CLongPathCopy()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        std::wstring dir = std::wstring(L"\\\\?\\") + temp + L"orvane-long-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(dir.c_str(), nullptr);
+        folders_.push_back(dir);
+        for (wchar_t part = L'a'; part < L'g'; ++part) {
+            dir += L"\\" + std::wstring(45, part);
+            CreateDirectoryW(dir.c_str(), nullptr);
+            folders_.push_back(dir);
+        }
+        path_ = dir + L"\\OrvaneAPO.dll";
+        copied_ = CopyFileW(ApoDllPath().c_str(), path_.c_str(), FALSE) != FALSE;
+    }
+    ~CLongPathCopy()
+    {
+        DeleteFileW(path_.c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            RemoveDirectoryW(folder->c_str());
+    }
+    CLongPathCopy(const CLongPathCopy&) = delete;
+    CLongPathCopy& operator=(const CLongPathCopy&) = delete;
+
+    bool Copied() const { return copied_; }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::vector<std::wstring> folders_;
+    std::wstring path_;
+    bool copied_ = false;
+};
+
+// A DLL whose path the registry entry could not hold whole refuses to
+// register, logs why, and leaves neither entry behind.
+TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
+{
+    ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+    CLongPathCopy copy;
+    ASSERT_TRUE(copy.Copied());
+    ASSERT_GT(copy.Path().size(), size_t{MAX_PATH});
+    HMODULE dll = LoadLibraryW(copy.Path().c_str());
+    ASSERT_NE(dll, nullptr);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
+    auto registerServer = DllExport<Entry>(dll, "DllRegisterServer");
+    ASSERT_TRUE(getClassObject && registerServer);
+    {
+        ComApartment com;
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_PPV_ARGS(&factory)), S_OK);
+        ComPtr<IAudioProcessingObject> apo;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
+        APOInitSystemEffects init{};
+        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+        DeleteFileW(LogFile().c_str());
+        EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    }
+    FreeLibrary(dll);
+
+    EXPECT_FALSE(::KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{6E2B1C44-93A7-4D05-8F1E-7A3C52D9B018}"));
+    EXPECT_FALSE(::KeyExists(HKEY_CLASSES_ROOT,
+                           L"AudioEngine\\AudioProcessingObjects\\{6E2B1C44-93A7-4D05-8F1E-7A3C52D9B018}"));
+    std::vector<std::string> fromModule;
+    for (const std::string& line : Lines()) {
+        if (line.rfind("(OrvaneAPODll:", 0) == 0)
+            fromModule.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "(OrvaneAPODll:139): COrvaneAPODllModule::DllRegisterServer",
+        "(OrvaneAPODll:47): --> DllRegisterServer",
+        "(OrvaneAPODll:55): RegisterAPO",
+        "(OrvaneAPODll:75): RegisterAPO failed",
+        "(OrvaneAPODll:117): COrvaneAPODllModule::DllMain, DLL_PROCESS_DETACH",
+    };
+    EXPECT_EQ(fromModule, expected);
+}
+
+}  // namespace

@@ -1,0 +1,505 @@
+#include "tests/hosts/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sound {
+    int channels = 0;
+    int rate = 0;
+    int format = 0;
+    std::vector<int> channelMap;
+    std::vector<float> samples;
+    size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+void WriteSound(const fs::path& path, const Sound& sound, int format)
+{
+    SF_INFO info{};
+    info.channels = sound.channels;
+    info.samplerate = sound.rate;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (!sound.channelMap.empty()) {
+        std::vector<int> map = sound.channelMap;
+        ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                             static_cast<int>(map.size() * sizeof(int))),
+                  SF_TRUE);
+    }
+    sf_writef_float(file, sound.samples.data(), static_cast<sf_count_t>(sound.Frames()));
+    sf_close(file);
+}
+
+Sound ReadSound(const fs::path& path)
+{
+    Sound sound;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return sound;
+    sound.channels = info.channels;
+    sound.rate = info.samplerate;
+    sound.format = info.format;
+    sound.channelMap.resize(static_cast<size_t>(info.channels));
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, sound.channelMap.data(),
+                   static_cast<int>(sound.channelMap.size() * sizeof(int))) != SF_TRUE)
+        sound.channelMap.clear();
+    sound.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(file, sound.samples.data(), info.frames);
+    sf_close(file);
+    return sound;
+}
+
+// Deterministic noise, `silentFrames` of exact zeros first.
+Sound Noise(int channels, size_t frames, size_t silentFrames = 0)
+{
+    Sound sound;
+    sound.channels = channels;
+    sound.rate = 48000;
+    sound.samples.resize(frames * channels);
+    uint32_t state = 1;
+    for (size_t i = silentFrames * channels; i < sound.samples.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        sound.samples[i] = 0.2f * static_cast<float>(static_cast<int32_t>(state)) / 2147483648.0f;
+    }
+    return sound;
+}
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    RenderTest()
+        // The process id keeps runs of the same test in other builds apart.
+        : dir_(fs::temp_directory_path() /
+               ("orvane-render-" + std::to_string(getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+    {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~RenderTest() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+    static std::string Tool() { return "'" ORVANE_RENDER "'"; }
+
+    // Runs the binary in the test's folder with `args`.
+    RunResult Render(const std::string& args) const { return Shell(Tool() + " " + args); }
+
+    // Runs a shell command line in the test's folder; what it writes to
+    // standard error is in the result.
+    RunResult Shell(const std::string& line) const
+    {
+        const std::string command = "cd '" + dir_.string() + "' && { " + line + "; } 2>&1";
+        RunResult run{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return run;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            run.output += buffer;
+        run.status = pclose(pipe);
+        return run;
+    }
+
+    // Only the files a test made itself: no output, no temporary left over.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(RenderTest, FivePointOneWavWithAChannelMaskRendersTwoChannelsOfEqualLength)
+{
+    struct Case {
+        int left;
+        int right;
+        const char* layout;
+    };
+    // The side variant shows the mask is read: six channels alone say 0x3f.
+    const Case cases[] = {
+        {SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, "5.1 (0x3f)"},
+        {SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT, "5.1-side (0x60f)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Sound input = Noise(6, 48000 + 123);
+        input.channelMap = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+                            SF_CHANNEL_MAP_LFE, c.left, c.right};
+        WriteSound(Path("in.wav"), input, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
+
+        const RunResult run = Render("in.wav out.wav");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+        const Sound output = ReadSound(Path("out.wav"));
+        EXPECT_EQ(output.channels, 2);
+        EXPECT_EQ(output.rate, 48000);
+        EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+        EXPECT_EQ(output.Frames(), input.Frames());
+        double energy = 0.0;
+        for (float s : output.samples)
+            energy += static_cast<double>(s) * s;
+        EXPECT_GT(energy, 1.0);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
+}
+
+TEST_F(RenderTest, FileWithoutAMaskPlaysAsTheEngineRepairsItOrAsTheLayoutSays)
+{
+    struct Case {
+        const char* options;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"", "5.1 (0x3f)"},
+        {"--layout 5.1-side", "5.1-side (0x60f)"},
+        {"--layout 0x707", "6.0 (0x707)"},
+    };
+    WriteSound(Path("in.flac"), Noise(6, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const RunResult run = Render(std::string(c.options) + " in.flac out.wav");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+        EXPECT_EQ(ReadSound(Path("out.wav")).Frames(), 4800u);
+    }
+}
+
+TEST_F(RenderTest, CaptureDirGetsBothCaptureFilesGrowingAcrossRuns)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    fs::create_directories(Path("cap"));
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_EQ(Render("--capture-dir cap in.wav out.wav").status, 0);
+        for (const char* name : {"sound_in.wav", "sound_out.wav"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(fs::file_size(Path("cap") / name), 44u + run * 4800u * 2 * 4);
+            EXPECT_EQ(ReadSound(Path("cap") / name).Frames(), run * 4800u);
+        }
+    }
+}
+
+TEST_F(RenderTest, ToggleGivesALinearOneSecondCrossfadeBetweenTheTwoRenderings)
+{
+    // Silence until the toggle, so both paths start it from the same state.
+    const size_t toggle = 24000;
+    WriteSound(Path("in.wav"), Noise(2, 48000 * 3, toggle), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(Render("--upmix off --switch off --toggle-at 0.5 in.wav faded.wav").status, 0);
+    ASSERT_EQ(Render("--upmix off --switch off in.wav bypass.wav").status, 0);
+    ASSERT_EQ(Render("--upmix off --switch on in.wav processed.wav").status, 0);
+    const Sound faded = ReadSound(Path("faded.wav"));
+    const Sound bypass = ReadSound(Path("bypass.wav"));
+    const Sound processed = ReadSound(Path("processed.wav"));
+    ASSERT_EQ(faded.Frames(), 48000u * 3);
+
+    for (size_t frame = 0; frame < faded.Frames(); ++frame) {
+        const double g = frame < toggle ? 0.0 : std::min(1.0, (frame - toggle) / 48000.0);
+        for (int c = 0; c < 2; ++c) {
+            const size_t i = frame * 2 + c;
+            const double expected = g * processed.samples[i] + (1.0 - g) * bypass.samples[i];
+            ASSERT_NEAR(faded.samples[i], expected, 1e-4) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(RenderTest, UpmixOnlyWritesTheEightDecodedChannelsAsSevenPointOne)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800 + 5), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = Render("--upmix-only --upmix music in.wav out.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Sound output = ReadSound(Path("out.wav"));
+    EXPECT_EQ(output.channels, 8);
+    EXPECT_EQ(output.Frames(), 4805u);
+    EXPECT_EQ(output.channelMap,
+              (std::vector<int>{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+                                SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT,
+                                SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT,
+                                SF_CHANNEL_MAP_SIDE_RIGHT}));
+}
+
+TEST_F(RenderTest, WithoutFilesItRendersTheDemo)
+{
+    const RunResult run = Render("");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Listen with headphones"), std::string::npos);
+    const Sound demo = ReadSound(Path("orvane-demo.wav"));
+    EXPECT_EQ(demo.channels, 2);
+    EXPECT_GT(demo.Frames(), 48000u * 15);
+}
+
+TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
+{
+    WriteSound(Path("stereo.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteSound(Path("nine.wav"), Noise(9, 480), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteSound(Path("empty.wav"), Noise(2, 0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // FLAC files whose header promises more than their frames give: one with
+    // its frames overwritten (the decoder loses sync), one cut in half.
+    WriteSound(Path("garbled.flac"), Noise(2, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteSound(Path("cut.flac"), Noise(2, 4800), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    {
+        const auto size = fs::file_size(Path("garbled.flac"));
+        FILE* file = fopen(Path("garbled.flac").c_str(), "r+b");
+        fseek(file, 200, SEEK_SET);
+        for (auto i = 200u; i < size; ++i)
+            fputc(static_cast<int>(i * 37u & 0xFFu), file);
+        fclose(file);
+        fs::resize_file(Path("cut.flac"), fs::file_size(Path("cut.flac")) / 2);
+    }
+    {
+        FILE* text = fopen(Path("text.wav").c_str(), "w");
+        fputs("not a sound file\n", text);
+        fclose(text);
+    }
+    const std::vector<std::string> inputs = Files();
+
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.wav out.wav", "cannot read missing.wav"},
+        {"text.wav out.wav", "cannot read text.wav"},
+        {"empty.wav out.wav", "has no audio frames"},
+        {"nine.wav out.wav", "has 9 channels"},
+        {"--layout 5.5 stereo.wav out.wav", "bad value '5.5' for --layout"},
+        {"--layout 0x5 stereo.wav out.wav", "bad value '0x5' for --layout"},
+        {"--layout 5.1 stereo.wav out.wav", "has 2 channels but layout 5.1 (0x3f) has 6"},
+        {"stereo.wav missing/out.wav", "cannot write missing/out.wav"},
+        {"--loud stereo.wav out.wav", "unknown option --loud"},
+        {"--dimension 9 stereo.wav out.wav", "bad value '9' for --dimension"},
+        {"--center-width -1 stereo.wav out.wav", "bad value '-1' for --center-width"},
+        {"--period 0 stereo.wav out.wav", "bad value '0' for --period"},
+        {"--switch maybe stereo.wav out.wav", "bad value 'maybe' for --switch"},
+        {"--toggle-at 1,x stereo.wav out.wav", "bad value '1,x' for --toggle-at"},
+        {"--upmix-word 0x1 --panorama stereo.wav out.wav", "cannot be combined"},
+        {"--upmix-only --layout 3.0 nine.wav out.wav", "has 9 channels but layout 3.0"},
+        {"stereo.wav", "missing OUT"},
+        {"garbled.flac out.wav", "cannot read garbled.flac: it stopped after 0 of its 4800 frames"},
+        {"cut.flac out.wav", "cannot read cut.flac: it stopped after"},
+        {"--log-file missing/render.log stereo.wav out.wav", "cannot write the log file"},
+        {"--upmix-only --upmix off stereo.wav out.wav", "cannot be switched off"},
+        {"--layout 0x0x3 stereo.wav out.wav", "bad value '0x0x3' for --layout"},
+        {"--upmix-word 0x stereo.wav out.wav", "bad value '0x' for --upmix-word"},
+        {"--bits 12 stereo.wav out.wav", "bad value '12' for --bits"},
+        {"--bits 32f stereo.wav out.flac", "FLAC cannot hold 32-bit float samples"},
+        {"--bits 16 stereo.wav out.ogg", "--bits does not apply to OGG"},
+        {"stereo.wav out.xyz", "cannot tell a sound file format from the name out.xyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = Render(c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(Files(), inputs);
+    }
+}
+
+// The header of a WAV stream whose writer did not know its length, as
+// streaming tools write it on a pipe: RIFF and data sizes all ones.
+void MarkAsStream(const fs::path& path)
+{
+    FILE* file = fopen(path.c_str(), "r+b");
+    std::vector<char> head(4096);
+    const size_t got = fread(head.data(), 1, head.size(), file);
+    const std::string text(head.data(), got);
+    const unsigned char ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    fseek(file, 4, SEEK_SET);
+    fwrite(ones, 1, 4, file);
+    fseek(file, static_cast<long>(text.find("data") + 4), SEEK_SET);
+    fwrite(ones, 1, 4, file);
+    fclose(file);
+}
+
+TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
+{
+    WriteSound(Path("in.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteSound(Path("stream.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    MarkAsStream(Path("stream.wav"));
+    ASSERT_EQ(Render("in.wav file.wav").status, 0);
+    const Sound reference = ReadSound(Path("file.wav"));
+
+    struct Case {
+        const char* line;  // RENDER stands for the tool
+        const char* output;
+    };
+    const Case cases[] = {
+        {"RENDER in.wav - | cat > piped.wav", "piped.wav"},
+        {"RENDER in.wav - > redirected.wav", "redirected.wav"},
+        {"cat in.wav | RENDER - fromstdin.wav", "fromstdin.wav"},
+        // What a decoder writing to a pipe gives: a length it did not know.
+        {"cat stream.wav | RENDER - unknown.wav", "unknown.wav"},
+        {"cat stream.wav | RENDER - - | cat > both.wav", "both.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string line = c.line;
+        for (size_t at; (at = line.find("RENDER")) != std::string::npos;)
+            line.replace(at, 6, Tool());
+        const RunResult run = Shell(line);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Sound output = ReadSound(Path(c.output));
+        EXPECT_EQ(output.channels, 2);
+        EXPECT_EQ(output.Frames(), reference.Frames());
+        EXPECT_EQ(output.samples, reference.samples);
+    }
+    // A stream redirected to a file is corrected to its real length.
+    const auto size = fs::file_size(Path("redirected.wav"));
+    FILE* file = fopen(Path("redirected.wav").c_str(), "rb");
+    unsigned char riff[8];
+    ASSERT_EQ(fread(riff, 1, 8, file), 8u);
+    fclose(file);
+    EXPECT_EQ(riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint64_t>(riff[7]) << 24,
+              size - 8);
+}
+
+// A reader that stops early (a player closed, `head`): the render ends with a
+// message and a failure, not silently killed by the broken pipe.
+TEST_F(RenderTest, ReaderThatStopsEarlyGetsAMessageAndAFailure)
+{
+    // Far more than a pipe holds, so that writes are left after the reader goes.
+    WriteSound(Path("in.wav"), Noise(2, 48000 * 5), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = Shell("{ " + Tool() + " in.wav -; echo \"exit $?\" >&2; } | head -c 100 > /dev/null");
+    EXPECT_NE(run.output.find("cannot write to standard output: Broken pipe"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("exit 1"), std::string::npos) << run.output;
+}
+
+// Ended by Ctrl-C, a closed terminal or a kill while it writes, the render
+// leaves neither the output nor its temporary file behind.
+TEST_F(RenderTest, SignalThatEndsTheRenderLeavesNoFileBehind)
+{
+    using namespace std::chrono_literals;
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    MarkAsStream(Path("in.wav"));
+    const std::vector<std::string> inputs = Files();
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        // A stream of unknown length whose pipe stays open: the render waits
+        // for more, its output half written.
+        orvane::test::CBackgroundProcess render(
+            {"sh", "-c", "cd '" + Path("").string() + "' && { cat in.wav; sleep 120; } | " + Tool() + " - out.wav"},
+            {}, "/dev/null");
+        const auto partial = [&] {
+            for (const std::string& name : Files())
+                if (name.rfind("out.wav.partial-", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(orvane::test::WaitFor(partial, 60s));
+        render.Signal(signal);
+        render.Wait(60s);
+        EXPECT_EQ(Files(), inputs);
+    }
+}
+
+TEST_F(RenderTest, OutputFormatFollowsTheExtensionAndBits)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(Render("in.wav float.wav").status, 0);
+    const Sound reference = ReadSound(Path("float.wav"));
+
+    struct Case {
+        const char* args;
+        const char* output;
+        int format;
+        double tolerance;  // of a sample against the float rendering
+    };
+    const double step16 = 1.0 / 32768, step24 = 1.0 / 8388608;
+    const Case cases[] = {
+        {"in.wav out.flac", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, step24},
+        {"--bits 16 in.wav out.flac", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.5 * step16},
+        {"--bits 24 in.wav out.wav", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, step24},
+        {"--bits 16 in.wav out.wav", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.5 * step16},
+        {"in.wav out.aiff", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0},
+        {"in.wav out", "out", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0},
+        {"in.wav out.ogg", "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, -1.0},
+        {"--bits 16 in.wav - > stream16.wav", "stream16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         1.5 * step16},
+        {"--bits 24 in.wav - > stream24.wav", "stream24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         step24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = Render(c.args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Sound output = ReadSound(Path(c.output));
+        EXPECT_EQ(output.format, c.format);
+        ASSERT_EQ(output.Frames(), reference.Frames());
+        if (c.tolerance < 0)
+            continue;  // lossy: only the format and length are the tool's
+        double worst = 0.0;
+        for (size_t i = 0; i < output.samples.size(); ++i)
+            worst = std::max(worst, std::fabs(double{output.samples[i]} - reference.samples[i]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST_F(RenderTest, IntegerOutputClipsAtFullScaleAndTheSummarySaysSo)
+{
+    // The stereo downmix passes samples through unchanged, so what the file
+    // holds is the conversion alone.
+    Sound input;
+    input.channels = 2;
+    input.rate = 48000;
+    for (int i = 0; i < 4800; ++i)
+        input.samples.insert(input.samples.end(), {1.5f, -3.0f});
+    input.samples[0] = 0.5f;
+    WriteSound(Path("loud.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    RunResult run = Render("--switch off --bits 24 loud.wav out.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("9599 samples clipped"), std::string::npos) << run.output;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<int> samples(9600);
+    ASSERT_EQ(sf_read_int(file, samples.data(), 9600), 9600);
+    sf_close(file);
+    // libsndfile gives 24-bit samples at 32-bit scale: the top of the range
+    // is 0x7FFFFF00.
+    EXPECT_EQ(samples[0], 0x400000 << 8);
+    EXPECT_EQ(samples[1], INT32_MIN);
+    EXPECT_EQ(samples[2], 0x7FFFFF00);
+
+    run = Render("--switch off loud.wav float.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("clipped"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadSound(Path("float.wav")).samples, input.samples);
+}
+
+TEST_F(RenderTest, RateTheEnginesDoNotListStillRendersAndTheSummarySaysSo)
+{
+    Sound input = Noise(2, 2205);
+    input.rate = 22050;
+    WriteSound(Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = Render("in.wav out.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("no configuration for 22050 Hz"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("does not run at 22050 Hz"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadSound(Path("out.wav")).Frames(), 2205u);
+}
+
+}  // namespace
