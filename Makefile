@@ -9,8 +9,11 @@ native_flags      :=
 native-asan_flags := -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 win64_flags       := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
 win32_flags       := -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake
+# The core's code keeps to forms that both compilers take, and the same
+# golden hashes prove it computes the same bits.
+native-clang_flags := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-CONFIGS := native native-asan win64 win32
+CONFIGS := native native-asan native-clang win64 win32
 WINE64  := /usr/lib/wine/wine64
 # Runs a program of the win64 build under Wine in that build's own prefix.
 in-wine64 = cmake/run-under-wine.sh $(WINE64) $(CURDIR)/$(BUILD)/win64/wineprefix

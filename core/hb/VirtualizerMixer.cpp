@@ -115,11 +115,13 @@ inline T Folded(T x, T lfe)
     return x + lfe - x * lfe;
 }
 
-// Engine position `p` of a layout from its samples `x` by input position.
-template <const Layout& L, uint32_t p, typename T>
+// Engine position `p` of layout `I` from its samples `x` by input position.
+// Layouts are named by their index, not by a reference to their table entry:
+// not every compiler takes a subobject as a template argument.
+template <int I, uint32_t p, typename T>
 inline T Position(const T* x)
 {
-    constexpr auto r = L.route[p];
+    constexpr auto r = kLayouts[I].route[p];
     if constexpr (r.source < 0)
         return T{};
     else if constexpr (r.lfe >= 0)
@@ -130,10 +132,10 @@ inline T Position(const T* x)
         return r.gain * x[r.source];
 }
 
-template <const Layout& L, typename T, uint32_t... p>
+template <int I, typename T, uint32_t... p>
 inline void RouteAll(const T* x, T* e, std::integer_sequence<uint32_t, p...>)
 {
-    ((e[p] = Position<L, p>(x)), ...);
+    ((e[p] = Position<I, p>(x)), ...);
 }
 
 // The rearrangement of one layout whose frames carry every position it reads,
@@ -142,9 +144,10 @@ inline void RouteAll(const T* x, T* e, std::integer_sequence<uint32_t, p...>)
 // back into frames. A frame's vector load may read on into the next frame and
 // its store write on into the next frame's positions, which that frame's own
 // store then replaces; the last frame is never handled so.
-template <const Layout& L>
+template <int I>
 void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, uint32_t frames)
 {
+    constexpr const Layout& L = kLayouts[I];
     constexpr uint32_t E = L.engineChannels;
     constexpr uint32_t P = PositionsRead(L);
     constexpr uint32_t loaded = P <= 4 ? 4 : 8;   // floats read from each frame
@@ -162,7 +165,7 @@ void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, 
         for (uint32_t k = 0; k < P; ++k)
             x[k] = EngineSamples(x[k]);
         f4 e[8] = {};
-        RouteAll<L>(x, e, positions);
+        RouteAll<I>(x, e, positions);
 #pragma GCC unroll 2
         for (uint32_t half = 0; half < stored / 4; ++half) {
             f4* v = e + 4 * half;
@@ -181,7 +184,7 @@ void RearrangeLayout(const float* input, uint32_t channels, float* engineInput, 
 #pragma GCC unroll 8
         for (uint32_t k = 0; k < P; ++k)
             x[k] = EngineSample(input[k]);
-        RouteAll<L>(x, engineInput, positions);
+        RouteAll<I>(x, engineInput, positions);
         input += channels;
         engineInput += E;
     }
@@ -192,7 +195,7 @@ typedef void (*Rearranger)(const float*, uint32_t, float*, uint32_t);
 template <int... Index>
 constexpr auto MakeRearrangers(std::integer_sequence<int, Index...>)
 {
-    return std::array<Rearranger, sizeof...(Index)>{&RearrangeLayout<kLayouts[Index]>...};
+    return std::array<Rearranger, sizeof...(Index)>{&RearrangeLayout<Index>...};
 }
 constexpr auto kRearrangers = MakeRearrangers(std::make_integer_sequence<int, kLayoutCount>());
 

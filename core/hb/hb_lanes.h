@@ -72,14 +72,14 @@ inline V hb_max(V a, V b)
 // Rows to columns: lane k of the results is row k.
 inline void hb_transpose(f4& a, f4& b, f4& c, f4& d)
 {
-    const f4 ab0 = __builtin_shuffle(a, b, i4{0, 4, 1, 5});
-    const f4 ab1 = __builtin_shuffle(a, b, i4{2, 6, 3, 7});
-    const f4 cd0 = __builtin_shuffle(c, d, i4{0, 4, 1, 5});
-    const f4 cd1 = __builtin_shuffle(c, d, i4{2, 6, 3, 7});
-    a = __builtin_shuffle(ab0, cd0, i4{0, 1, 4, 5});
-    b = __builtin_shuffle(ab0, cd0, i4{2, 3, 6, 7});
-    c = __builtin_shuffle(ab1, cd1, i4{0, 1, 4, 5});
-    d = __builtin_shuffle(ab1, cd1, i4{2, 3, 6, 7});
+    const f4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const f4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const f4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const f4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
 // The first 4 * Halves floats of four frames `stride` floats apart as one

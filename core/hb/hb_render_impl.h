@@ -376,8 +376,8 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         int t = 0;
         for (; t + 4 <= b; t += 4) {
             const f4 left = hb_load<f4>(w.left + t), right = hb_load<f4>(w.right + t);
-            hb_store(out + 2 * t, __builtin_shuffle(left, right, i4{0, 4, 1, 5}));
-            hb_store(out + 2 * t + 4, __builtin_shuffle(left, right, i4{2, 6, 3, 7}));
+            hb_store(out + 2 * t, __builtin_shufflevector(left, right, 0, 4, 1, 5));
+            hb_store(out + 2 * t + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
         }
         for (; t < b; ++t) {
             out[2 * t] = w.left[t];

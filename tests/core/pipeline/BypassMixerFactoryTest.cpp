@@ -57,7 +57,8 @@ TEST(CreateBypassMixerTest, SharedClassesServeBothOfTheirMasks)
     for (const Case& c : cases) {
         std::shared_ptr<IMixer> mixer = CreateBypassMixer(c.mask);
         ASSERT_TRUE(mixer);
-        EXPECT_EQ(typeid(*mixer), c.type) << std::hex << c.mask;
+        const IMixer& made = *mixer;
+        EXPECT_EQ(typeid(made), c.type) << std::hex << c.mask;
     }
 }
 
@@ -67,7 +68,8 @@ TEST(CreateBypassMixerTest, EverySupportedMaskGetsAFoldWithoutALogLine)
     for (uint32_t mask : kSupportedChannelMasks) {
         std::shared_ptr<IMixer> mixer = CreateBypassMixer(mask);
         ASSERT_TRUE(mixer);
-        EXPECT_NE(typeid(*mixer), typeid(CBypassBaseMixer)) << std::hex << mask;
+        const IMixer& made = *mixer;
+        EXPECT_NE(typeid(made), typeid(CBypassBaseMixer)) << std::hex << mask;
         EXPECT_EQ(mixer->GetOutputChannels(), 2u);
     }
     EXPECT_TRUE(LoggedLines().empty());

@@ -26,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRate = 48000;
-constexpr size_t kPeriod = 480;  // 10 ms, both tools' default
 
 std::string Environment(const char* name)
 {
