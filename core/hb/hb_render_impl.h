@@ -198,8 +198,13 @@ void SpreadFrames(const float* in, float (*channel)[kRow], int frames)
             channel[p][t] = in[Channels * t + p];
 }
 
-// Step 1: the block's frames as one row per input position, limited, with
-// the rows' ends up to whole vectors zero.
+// Each step of a block is a function of its own, forced inline, so that the
+// loop reads as its steps and compiles as one body: the block's rows stay
+// where the optimizer can see every use of them.
+#define HB_STEP [[gnu::always_inline]] inline
+
+// The block's frames as one row per input position, limited, with the rows'
+// ends up to whole vectors zero.
 void Spread(int channels, const float* in, float (*channel)[kRow], int frames, int span)
 {
     switch (channels) {
@@ -219,18 +224,237 @@ void Spread(int channels, const float* in, float (*channel)[kRow], int frames, i
     }
 }
 
+// The short histories from the region of the ring behind the lines: two
+// cells of each injection input and output, the filter state (y2, y1), and
+// 2N cells of each FIR input.
+template <int Config>
+HB_STEP void ReadHistories(Work<Config>& w, f4& y2, f4& y1)
+{
+    constexpr const int* kN = hb_fir_lengths_of(Config);
+    constexpr hb_region kRegion = hb_region_of(kN);
+    constexpr FirPlaces kFir = Work<Config>::kFir;
+    const float* const region = w.region;
+    for (int i = 0; i < HB_LINES; ++i) {
+        w.x[i][0] = region[i];
+        w.x[i][1] = region[HB_LINES + i];
+    }
+    y2 = hb_load<f4>(region + 2 * HB_LINES);
+    y1 = hb_load<f4>(region + 3 * HB_LINES);
+#pragma GCC unroll 7
+    for (int j = 0; j < HB_FIRS; ++j)
+        std::memcpy(w.u + kFir.block[j] - 2 * kN[j], region + kRegion.fir_history[j],
+                    sizeof(float) * 2 * kN[j]);
+    std::memcpy(w.ear[0], region + kRegion.out_history + 2 * HB_OUT_EL, 2 * sizeof(float));
+    std::memcpy(w.ear[1], region + kRegion.out_history + 2 * HB_OUT_ER, 2 * sizeof(float));
+    for (int d = 0; d < DIRECT; ++d)
+        std::memcpy(w.direct[d], region + kRegion.out_history + 2 * (HB_OUT_DC + d),
+                    2 * sizeof(float));
+}
+
+// The line returns T: run[t + K - 1 - k] is line tap k of frame t. A run that
+// wraps around the ring's end is copied out first.
+template <int Config>
+HB_STEP void LineReturns(const Coefficients<Config>& c, Work<Config>& w, const hb_record_view& record,
+                         const hb_layout& l, const float* buf, int length, int cursor, int b, int span)
+{
+    constexpr int K = Coefficients<Config>::kTaps;
+    for (int i = 0; i < HB_LINES; ++i) {
+        const int start = Wrap(cursor - l.line_write[i] - record.delay[i] - K, length);
+        const float* run = buf + start;
+        if (start + span + K - 1 > length) {
+            RingRead(w.lineRun[i], buf, length, start, b + K - 1);
+            for (int t = b + K - 1; t < span + K - 1; ++t)
+                w.lineRun[i][t] = 0.0f;
+            run = w.lineRun[i];
+        }
+        for (int t = 0; t < span; t += kLanes) {
+            vf T = c.lineGain[i][0] * hb_load<vf>(run + t + K - 1);
+            for (int k = 1; k < K; ++k)
+                T = T + c.lineGain[i][k] * hb_load<vf>(run + t + K - 1 - k);
+            hb_store(w.T[i] + t, T);
+        }
+    }
+}
+
+// The injection: x1 from FR and RR, x2 from FL and RL, x3 from SL and FC, x4
+// from SR and FC, each through its own high-pass y. The feed-forward part
+// runs over the block; the recursion frame by frame with the four lines in
+// the lanes, carrying (y2, y1) on. Returns y1 as the block found it.
+template <int Config>
+HB_STEP f4 Inject(const Coefficients<Config>& c, Work<Config>& w, const float* const* role, int span,
+                    f4& y2, f4& y1)
+{
+    const float* const first[HB_LINES] = {role[FR], role[FL], role[SL], role[SR]};
+    const float* const second[HB_LINES] = {role[RR], role[RL], role[FC], role[FC]};
+    for (int i = 0; i < HB_LINES; ++i) {
+        for (int t = 0; t < span; t += kLanes)
+            hb_store(w.x[i] + 2 + t, c.inject[2 * i] * hb_load<vf>(first[i] + t) +
+                                         c.inject[2 * i + 1] * hb_load<vf>(second[i] + t));
+        for (int t = 0; t < span; t += kLanes)
+            hb_store(w.y[i] + t, (c.b0 * hb_load<vf>(w.x[i] + 2 + t) +
+                                  c.b1 * hb_load<vf>(w.x[i] + 1 + t)) +
+                                     c.b2 * hb_load<vf>(w.x[i] + t));
+    }
+    const f4 y1Before = y1;
+    for (int t = 0; t < span; t += 4) {
+        f4 v[4] = {hb_load<f4>(w.y[0] + t), hb_load<f4>(w.y[1] + t), hb_load<f4>(w.y[2] + t),
+                   hb_load<f4>(w.y[3] + t)};
+        hb_transpose(v[0], v[1], v[2], v[3]);
+        for (f4& y : v) {
+            y = 2.0f * ((y + c.a1 * y1) + c.a2 * y2);
+            y2 = y1;
+            y1 = y;
+        }
+        hb_transpose(v[0], v[1], v[2], v[3]);
+        for (int i = 0; i < HB_LINES; ++i)
+            hb_store(w.y[i] + t, v[i]);
+    }
+    return y1Before;
+}
+
+// The direct signals, with the line returns, and from them the FIR inputs.
+template <int Config>
+HB_STEP void DirectSignals(const Coefficients<Config>& c, Work<Config>& w, const float* const* role,
+                           int span)
+{
+    constexpr FirPlaces kFir = Work<Config>::kFir;
+    const vf* g = c.direct;
+    const vf* p = c.pair;
+    float* const u0 = w.u + kFir.block[0];
+    for (int t = 0; t < span; t += kLanes) {
+        const vf dC = g[0] * hb_load<vf>(role[FC] + t);
+        const vf dFL = g[1] * hb_load<vf>(role[FL] + t) + g[2] * hb_load<vf>(w.T[3] + t);
+        const vf dFR = g[3] * hb_load<vf>(role[FR] + t) + g[4] * hb_load<vf>(w.T[0] + t);
+        const vf dSL = g[5] * hb_load<vf>(role[SL] + t);
+        const vf dSR = g[6] * hb_load<vf>(role[SR] + t);
+        const vf dRL = g[7] * hb_load<vf>(role[RL] + t) + g[8] * hb_load<vf>(w.T[1] + t);
+        const vf dRR = g[9] * hb_load<vf>(role[RR] + t) + g[10] * hb_load<vf>(w.T[2] + t);
+        const vf d[DIRECT] = {dC, dFL, dFR, dSL, dSR, dRL, dRR};
+        for (int s = 0; s < DIRECT; ++s)
+            hb_store(w.direct[s] + 2 + t, d[s]);
+        hb_store(u0 + t, dC);
+        hb_store(w.u + kFir.block[1] + t, p[0] * dFL + p[1] * dFR);
+        hb_store(w.u + kFir.block[2] + t, p[2] * dFL + p[3] * dFR);
+        hb_store(w.u + kFir.block[3] + t, p[4] * dSL + p[5] * dSR);
+        hb_store(w.u + kFir.block[4] + t, p[6] * dSL + p[7] * dSR);
+        hb_store(w.u + kFir.block[5] + t, p[8] * dRL + p[9] * dRR);
+        hb_store(w.u + kFir.block[6] + t, p[10] * dRL + p[11] * dRR);
+    }
+}
+
+// The FIR filters, each on its own history.
+template <int Config>
+HB_STEP void FirFilters(const Coefficients<Config>& c, Work<Config>& w, int b)
+{
+    constexpr const int* kN = hb_fir_lengths_of(Config);
+    constexpr FirPlaces kFir = Work<Config>::kFir;
+    hb_fir_block<vf, kN[0]>(w.u + kFir.block[0], c.fir + kFir.tap[0], w.H[0], b);
+    hb_fir_block<vf, kN[1]>(w.u + kFir.block[1], c.fir + kFir.tap[1], w.H[1], b);
+    hb_fir_block<vf, kN[2]>(w.u + kFir.block[2], c.fir + kFir.tap[2], w.H[2], b);
+    hb_fir_block<vf, kN[3]>(w.u + kFir.block[3], c.fir + kFir.tap[3], w.H[3], b);
+    hb_fir_block<vf, kN[4]>(w.u + kFir.block[4], c.fir + kFir.tap[4], w.H[4], b);
+    hb_fir_block<vf, kN[5]>(w.u + kFir.block[5], c.fir + kFir.tap[5], w.H[5], b);
+    hb_fir_block<vf, kN[6]>(w.u + kFir.block[6], c.fir + kFir.tap[6], w.H[6], b);
+}
+
+// The ear sums, then the output sections over the ears and the direct
+// signals, clamped.
+template <int Config>
+HB_STEP void EarsAndOutputs(const Coefficients<Config>& c, Work<Config>& w, int span)
+{
+    for (int t = 0; t < span; t += kLanes) {
+        for (int e = 0; e < 2; ++e) {
+            const vf* weight = c.ear + HB_FIRS * e;
+            vf sum = weight[0] * hb_load<vf>(w.H[0] + t);
+            for (int j = 1; j < HB_FIRS; ++j)
+                sum = sum + weight[j] * hb_load<vf>(w.H[j] + t);
+            hb_store(w.ear[e] + 2 + t, sum);
+        }
+        for (int e = 0; e < 2; ++e) {
+            const vf* o = c.section + 15 * e;
+            const float* const terms[5] = {w.ear[e], w.direct[D_C], w.direct[D_FL + e],
+                                           w.direct[D_SL + e], w.direct[D_RL + e]};
+            vf sum = o[0] * hb_load<vf>(terms[0] + 2 + t);
+            sum = sum + o[1] * hb_load<vf>(terms[0] + 1 + t);
+            sum = sum + o[2] * hb_load<vf>(terms[0] + t);
+            for (int s = 1; s < 5; ++s) {
+                sum = sum + o[3 * s] * hb_load<vf>(terms[s] + 2 + t);
+                sum = sum + o[3 * s + 1] * hb_load<vf>(terms[s] + 1 + t);
+                sum = sum + o[3 * s + 2] * hb_load<vf>(terms[s] + t);
+            }
+            hb_store((e == 0 ? w.left : w.right) + t, ClampOutput(sum));
+        }
+    }
+}
+
+// The two ears' rows as the block's output frames.
+HB_STEP void Interleave(const float* left, const float* right, float* out, int b)
+{
+    int t = 0;
+    for (; t + 4 <= b; t += 4) {
+        const f4 l = hb_load<f4>(left + t), r = hb_load<f4>(right + t);
+        hb_store(out + 2 * t, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+        hb_store(out + 2 * t + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+    }
+    for (; t < b; ++t) {
+        out[2 * t] = left[t];
+        out[2 * t + 1] = right[t];
+    }
+}
+
+// The feedback matrix over U = y + T, written into the lines.
+template <int Config>
+HB_STEP void Feedback(const Coefficients<Config>& c, Work<Config>& w, const hb_layout& l, float* buf,
+                      int length, int cursor, int b, int span)
+{
+    for (int t = 0; t < span; t += kLanes) {
+        vf U[HB_LINES];
+        for (int i = 0; i < HB_LINES; ++i)
+            U[i] = hb_load<vf>(w.y[i] + t) + hb_load<vf>(w.T[i] + t);
+        for (int i = 0; i < HB_LINES; ++i) {
+            const vf* m = c.feedback[i];
+            hb_store(w.lineIn[i] + t, ((m[0] * U[0] + m[1] * U[1]) + m[2] * U[2]) + m[3] * U[3]);
+        }
+    }
+    for (int i = 0; i < HB_LINES; ++i)
+        RingWrite(buf, length, Wrap(cursor - l.line_write[i], length), w.lineIn[i], b);
+}
+
+// The short histories, moved on by the block, back into the region;
+// y1Before is y1 as the block found it.
+template <int Config>
+HB_STEP void KeepHistories(Work<Config>& w, int b, f4 y1Before)
+{
+    constexpr const int* kN = hb_fir_lengths_of(Config);
+    constexpr hb_region kRegion = hb_region_of(kN);
+    constexpr FirPlaces kFir = Work<Config>::kFir;
+    float* const region = w.region;
+    for (int i = 0; i < HB_LINES; ++i) {
+        region[i] = w.x[i][b];
+        region[HB_LINES + i] = w.x[i][b + 1];
+        region[2 * HB_LINES + i] = b >= 2 ? w.y[i][b - 2] : y1Before[i];
+        region[3 * HB_LINES + i] = w.y[i][b - 1];
+    }
+#pragma GCC unroll 7
+    for (int j = 0; j < HB_FIRS; ++j)
+        std::memcpy(region + kRegion.fir_history[j], w.u + kFir.block[j] - 2 * kN[j] + b,
+                    sizeof(float) * 2 * kN[j]);
+    std::memcpy(region + kRegion.out_history + 2 * HB_OUT_EL, w.ear[0] + b, 2 * sizeof(float));
+    std::memcpy(region + kRegion.out_history + 2 * HB_OUT_ER, w.ear[1] + b, 2 * sizeof(float));
+    for (int d = 0; d < DIRECT; ++d)
+        std::memcpy(region + kRegion.out_history + 2 * (HB_OUT_DC + d), w.direct[d] + b,
+                    2 * sizeof(float));
+}
+
+#undef HB_STEP
+
 template <int Config>
 void Render(hb_state& hb, const float* in, float* out, int frames)
 {
-    using Coefs = Coefficients<Config>;
-    using Block = Work<Config>;
-    constexpr int K = Coefs::kTaps;
-    constexpr const int* kN = Coefs::kLengths;
-    constexpr hb_region kRegion = hb_region_of(kN);
-    constexpr FirPlaces kFir = Block::kFir;
+    constexpr hb_region kRegion = hb_region_of(hb_fir_lengths_of(Config));
 
     const hb_record_view record = hb_read_record(hb_config_table[Config], Config);
-    const Coefs c(record);
+    const Coefficients<Config> c(record);
     const hb_layout l = hb_plan_layout(record);
     const int length = hb.length;
     float* const buf = hb.buf;
@@ -238,7 +462,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
     const int channels = hb.channels;
     const int regionDepth = l.line_cells + kRegion.cells - 1;  // distance of its first cell
 
-    Block w;
+    Work<Config> w;
     std::memset(w.channel[kSilent], 0, sizeof w.channel[kSilent]);
     const float* role[ROLES];
     for (int r = 0; r < ROLES; ++r)
@@ -250,172 +474,20 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
 
         Spread(channels, in, w.channel, b, span);
         in += channels * b;
-
-        // The short histories.
-        float* const region = w.region;
-        RingRead(region, buf, length, Wrap(cursor - regionDepth, length), kRegion.cells);
-        for (int i = 0; i < HB_LINES; ++i) {
-            w.x[i][0] = region[i];
-            w.x[i][1] = region[HB_LINES + i];
-        }
-        f4 y2 = hb_load<f4>(region + 2 * HB_LINES);
-        f4 y1 = hb_load<f4>(region + 3 * HB_LINES);
-#pragma GCC unroll 7
-        for (int j = 0; j < HB_FIRS; ++j)
-            std::memcpy(w.u + kFir.block[j] - 2 * kN[j], region + kRegion.fir_history[j],
-                        sizeof(float) * 2 * kN[j]);
-        std::memcpy(w.ear[0], region + kRegion.out_history + 2 * HB_OUT_EL, 2 * sizeof(float));
-        std::memcpy(w.ear[1], region + kRegion.out_history + 2 * HB_OUT_ER, 2 * sizeof(float));
-        for (int d = 0; d < DIRECT; ++d)
-            std::memcpy(w.direct[d], region + kRegion.out_history + 2 * (HB_OUT_DC + d),
-                        2 * sizeof(float));
-
-        // 2. Line returns: run[t + K - 1 - k] is line tap k of frame t.
-        for (int i = 0; i < HB_LINES; ++i) {
-            const int start = Wrap(cursor - l.line_write[i] - record.delay[i] - K, length);
-            const float* run = buf + start;
-            if (start + span + K - 1 > length) {
-                RingRead(w.lineRun[i], buf, length, start, b + K - 1);
-                for (int t = b + K - 1; t < span + K - 1; ++t)
-                    w.lineRun[i][t] = 0.0f;
-                run = w.lineRun[i];
-            }
-            for (int t = 0; t < span; t += kLanes) {
-                vf T = c.lineGain[i][0] * hb_load<vf>(run + t + K - 1);
-                for (int k = 1; k < K; ++k)
-                    T = T + c.lineGain[i][k] * hb_load<vf>(run + t + K - 1 - k);
-                hb_store(w.T[i] + t, T);
-            }
-        }
-
-        // 3. Injection: x1 from FR and RR, x2 from FL and RL, x3 from SL and
-        // FC, x4 from SR and FC, each through its own high-pass.
-        const float* const first[HB_LINES] = {role[FR], role[FL], role[SL], role[SR]};
-        const float* const second[HB_LINES] = {role[RR], role[RL], role[FC], role[FC]};
-        for (int i = 0; i < HB_LINES; ++i) {
-            for (int t = 0; t < span; t += kLanes)
-                hb_store(w.x[i] + 2 + t, c.inject[2 * i] * hb_load<vf>(first[i] + t) +
-                                             c.inject[2 * i + 1] * hb_load<vf>(second[i] + t));
-            for (int t = 0; t < span; t += kLanes)
-                hb_store(w.y[i] + t, (c.b0 * hb_load<vf>(w.x[i] + 2 + t) +
-                                      c.b1 * hb_load<vf>(w.x[i] + 1 + t)) +
-                                         c.b2 * hb_load<vf>(w.x[i] + t));
-        }
-        const f4 y1Before = y1;
-        for (int t = 0; t < span; t += 4) {
-            f4 v[4] = {hb_load<f4>(w.y[0] + t), hb_load<f4>(w.y[1] + t), hb_load<f4>(w.y[2] + t),
-                       hb_load<f4>(w.y[3] + t)};
-            hb_transpose(v[0], v[1], v[2], v[3]);
-            for (f4& y : v) {
-                y = 2.0f * ((y + c.a1 * y1) + c.a2 * y2);
-                y2 = y1;
-                y1 = y;
-            }
-            hb_transpose(v[0], v[1], v[2], v[3]);
-            for (int i = 0; i < HB_LINES; ++i)
-                hb_store(w.y[i] + t, v[i]);
-        }
-
-        // 4. Direct signals, with the line returns; 5. the FIR inputs.
-        const vf* g = c.direct;
-        const vf* p = c.pair;
-        float* const u0 = w.u + kFir.block[0];
-        for (int t = 0; t < span; t += kLanes) {
-            const vf dC = g[0] * hb_load<vf>(role[FC] + t);
-            const vf dFL = g[1] * hb_load<vf>(role[FL] + t) + g[2] * hb_load<vf>(w.T[3] + t);
-            const vf dFR = g[3] * hb_load<vf>(role[FR] + t) + g[4] * hb_load<vf>(w.T[0] + t);
-            const vf dSL = g[5] * hb_load<vf>(role[SL] + t);
-            const vf dSR = g[6] * hb_load<vf>(role[SR] + t);
-            const vf dRL = g[7] * hb_load<vf>(role[RL] + t) + g[8] * hb_load<vf>(w.T[1] + t);
-            const vf dRR = g[9] * hb_load<vf>(role[RR] + t) + g[10] * hb_load<vf>(w.T[2] + t);
-            const vf d[DIRECT] = {dC, dFL, dFR, dSL, dSR, dRL, dRR};
-            for (int s = 0; s < DIRECT; ++s)
-                hb_store(w.direct[s] + 2 + t, d[s]);
-            hb_store(u0 + t, dC);
-            hb_store(w.u + kFir.block[1] + t, p[0] * dFL + p[1] * dFR);
-            hb_store(w.u + kFir.block[2] + t, p[2] * dFL + p[3] * dFR);
-            hb_store(w.u + kFir.block[3] + t, p[4] * dSL + p[5] * dSR);
-            hb_store(w.u + kFir.block[4] + t, p[6] * dSL + p[7] * dSR);
-            hb_store(w.u + kFir.block[5] + t, p[8] * dRL + p[9] * dRR);
-            hb_store(w.u + kFir.block[6] + t, p[10] * dRL + p[11] * dRR);
-        }
-
-        // 6. FIR filters, each on its own history.
-        hb_fir_block<vf, kN[0]>(w.u + kFir.block[0], c.fir + kFir.tap[0], w.H[0], b);
-        hb_fir_block<vf, kN[1]>(w.u + kFir.block[1], c.fir + kFir.tap[1], w.H[1], b);
-        hb_fir_block<vf, kN[2]>(w.u + kFir.block[2], c.fir + kFir.tap[2], w.H[2], b);
-        hb_fir_block<vf, kN[3]>(w.u + kFir.block[3], c.fir + kFir.tap[3], w.H[3], b);
-        hb_fir_block<vf, kN[4]>(w.u + kFir.block[4], c.fir + kFir.tap[4], w.H[4], b);
-        hb_fir_block<vf, kN[5]>(w.u + kFir.block[5], c.fir + kFir.tap[5], w.H[5], b);
-        hb_fir_block<vf, kN[6]>(w.u + kFir.block[6], c.fir + kFir.tap[6], w.H[6], b);
-
-        // 7. Ear sums; 8. output sections and clamp.
-        for (int t = 0; t < span; t += kLanes) {
-            for (int e = 0; e < 2; ++e) {
-                const vf* weight = c.ear + HB_FIRS * e;
-                vf sum = weight[0] * hb_load<vf>(w.H[0] + t);
-                for (int j = 1; j < HB_FIRS; ++j)
-                    sum = sum + weight[j] * hb_load<vf>(w.H[j] + t);
-                hb_store(w.ear[e] + 2 + t, sum);
-            }
-            for (int e = 0; e < 2; ++e) {
-                const vf* o = c.section + 15 * e;
-                const float* const terms[5] = {w.ear[e], w.direct[D_C], w.direct[D_FL + e],
-                                               w.direct[D_SL + e], w.direct[D_RL + e]};
-                vf sum = o[0] * hb_load<vf>(terms[0] + 2 + t);
-                sum = sum + o[1] * hb_load<vf>(terms[0] + 1 + t);
-                sum = sum + o[2] * hb_load<vf>(terms[0] + t);
-                for (int s = 1; s < 5; ++s) {
-                    sum = sum + o[3 * s] * hb_load<vf>(terms[s] + 2 + t);
-                    sum = sum + o[3 * s + 1] * hb_load<vf>(terms[s] + 1 + t);
-                    sum = sum + o[3 * s + 2] * hb_load<vf>(terms[s] + t);
-                }
-                hb_store((e == 0 ? w.left : w.right) + t, ClampOutput(sum));
-            }
-        }
-        int t = 0;
-        for (; t + 4 <= b; t += 4) {
-            const f4 left = hb_load<f4>(w.left + t), right = hb_load<f4>(w.right + t);
-            hb_store(out + 2 * t, __builtin_shufflevector(left, right, 0, 4, 1, 5));
-            hb_store(out + 2 * t + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
-        }
-        for (; t < b; ++t) {
-            out[2 * t] = w.left[t];
-            out[2 * t + 1] = w.right[t];
-        }
+        RingRead(w.region, buf, length, Wrap(cursor - regionDepth, length), kRegion.cells);
+        f4 y2, y1;
+        ReadHistories(w, y2, y1);
+        LineReturns(c, w, record, l, buf, length, cursor, b, span);
+        const f4 y1Before = Inject(c, w, role, span, y2, y1);
+        DirectSignals(c, w, role, span);
+        FirFilters(c, w, b);
+        EarsAndOutputs(c, w, span);
+        Interleave(w.left, w.right, out, b);
         out += 2 * b;
-
-        // 9. Feedback into the lines.
-        for (int t = 0; t < span; t += kLanes) {
-            vf U[HB_LINES];
-            for (int i = 0; i < HB_LINES; ++i)
-                U[i] = hb_load<vf>(w.y[i] + t) + hb_load<vf>(w.T[i] + t);
-            for (int i = 0; i < HB_LINES; ++i) {
-                const vf* m = c.feedback[i];
-                hb_store(w.lineIn[i] + t, ((m[0] * U[0] + m[1] * U[1]) + m[2] * U[2]) + m[3] * U[3]);
-            }
-        }
-        for (int i = 0; i < HB_LINES; ++i)
-            RingWrite(buf, length, Wrap(cursor - l.line_write[i], length), w.lineIn[i], b);
-
-        // The short histories, moved on with the cursor.
-        for (int i = 0; i < HB_LINES; ++i) {
-            region[i] = w.x[i][b];
-            region[HB_LINES + i] = w.x[i][b + 1];
-            region[2 * HB_LINES + i] = b >= 2 ? w.y[i][b - 2] : y1Before[i];
-            region[3 * HB_LINES + i] = w.y[i][b - 1];
-        }
-#pragma GCC unroll 7
-        for (int j = 0; j < HB_FIRS; ++j)
-            std::memcpy(region + kRegion.fir_history[j], w.u + kFir.block[j] - 2 * kN[j] + b,
-                        sizeof(float) * 2 * kN[j]);
-        std::memcpy(region + kRegion.out_history + 2 * HB_OUT_EL, w.ear[0] + b, 2 * sizeof(float));
-        std::memcpy(region + kRegion.out_history + 2 * HB_OUT_ER, w.ear[1] + b, 2 * sizeof(float));
-        for (int d = 0; d < DIRECT; ++d)
-            std::memcpy(region + kRegion.out_history + 2 * (HB_OUT_DC + d), w.direct[d] + b,
-                        2 * sizeof(float));
+        Feedback(c, w, l, buf, length, cursor, b, span);
+        KeepHistories(w, b, y1Before);
         cursor = Wrap(cursor + b, length);
-        RingWrite(buf, length, Wrap(cursor - regionDepth, length), region, kRegion.cells);
+        RingWrite(buf, length, Wrap(cursor - regionDepth, length), w.region, kRegion.cells);
     }
     hb.cursor = buf + cursor;
 }
