@@ -77,10 +77,11 @@ inline Pair Log2ScaledPair(Pair x)
 }
 
 // Two neighbouring floats as doubles, each 0 unless finite (FiniteOrZero's
-// bit test: an exponent of all ones is an infinity or a NaN).
+// bit test: an exponent of all ones is an infinity or a NaN). The floats are
+// only 4-byte aligned, so they are loaded by a load made for any alignment.
 inline Pair FinitePairFromFloats(const float* p)
 {
-    const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     const __m128i exponent = _mm_set1_epi32(0x7F800000);
     const __m128i nonFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent);
     return _mm_cvtps_pd(_mm_andnot_ps(_mm_castsi128_ps(nonFinite), x));

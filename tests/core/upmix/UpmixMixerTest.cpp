@@ -373,6 +373,36 @@ TEST(UpmixMixerProcess, NonFiniteSamplesPlayAsZero)
     }
 }
 
+// A host's buffer need only be aligned for floats: the decoded pair of a
+// frame may start at any float, and decodes as it does from an aligned buffer.
+TEST(UpmixMixerProcess, DecodesFramesThatStartAtAnyFloat)
+{
+    struct Case {
+        const char* name;
+        uint32_t channels, mask;
+    };
+    const Case cases[] = {{"stereo", 2, 0x3}, {"quad", 4, 0x33}, {"5.1", 6, 0x3F}};
+    constexpr uint32_t kFrames = 960;
+    for (const Case& c : cases) {
+        std::vector<float> in(kFrames * c.channels + 1);
+        Noise n(8);
+        for (float& v : in)
+            v = static_cast<float>(0.4 * n.Next());
+        std::vector<float> alignedOut(kFrames * 2), shiftedOut(kFrames * 2);
+        const std::vector<float> aligned(in.begin() + 1, in.end());
+        Rig a, b;
+        a.mixer->Setup(Format(c.channels, c.mask), kMovieWord);
+        b.mixer->Setup(Format(c.channels, c.mask), kMovieWord);
+        a.mixer->Process(c.channels, kFrames, aligned.data(), alignedOut.data());
+        b.mixer->Process(c.channels, kFrames, in.data() + 1, shiftedOut.data());
+        ASSERT_EQ(a.capture->Frames(), b.capture->Frames()) << c.name;
+        for (size_t k = 0; k < a.capture->Frames(); ++k)
+            for (int p = 0; p < 8; ++p)
+                ASSERT_EQ(a.capture->At(k, p), b.capture->At(k, p)) << c.name << " " << k;
+        EXPECT_GT(a.capture->Rms(0, 0, a.capture->Frames()), 0.01) << c.name;
+    }
+}
+
 TEST(UpmixMixerChain, AppendsAtTheEndAndReportsItsChannels)
 {
     CUpmixMixer m;
