@@ -56,27 +56,34 @@ Pair SteeringDrive(Pair a, Pair b)
 
 bool WritesCenter(int16_t outputConfig) { return (kOutputLayoutWords[outputConfig] & (0x8000u >> SLOT_C)) != 0; }
 
-void UpdateSteering(MatrixDecoderState& s)
-{
-    const SteeringTableSet& tab = *s.tables;
-    const double f = s.fadeWeight;
-    const int16_t d = s.dimension;
-    const bool inverted = s.invertedMatrix == 1;
-    const bool threeFronts = s.outputConfig == 3;
+// The gains that the dimension fades and the three-front-output rule reduce
+// for the targets alone, as they were before.
+struct SavedGains {
+    double c = 0.0;
+    double s = 0.0;
+};
 
-    // Levels and controls, (left - right, center - surround) side by side.
+// The four detector levels become the two controls, (left - right, center -
+// surround), each smoothed toward its new value.
+UPMIX_INLINE void SmoothControls(MatrixDecoderState& s)
+{
     const Pair levelsLR = Levels(Pair{s.envL, s.envR});
     const Pair levelsCS = Levels(Pair{s.envC, s.envS});
     const Pair raw = 128.0 * (Pair{levelsLR[0], levelsCS[0]} - Pair{levelsLR[1], levelsCS[1]});
     const Pair controls = Sat(s.rate.smoothingInput * Shape(ClampControls(raw)) +
-                                       s.rate.smoothingKeep * Pair{s.lrControl, s.csControl});
+                              s.rate.smoothingKeep * Pair{s.lrControl, s.csControl});
     s.lrControl = controls[0];
     s.csControl = controls[1];
+}
+
+// The steering gains from the controls: the cancellations (L, C) and (R, S),
+// the move from the side surrounds to the back channels, and the extra
+// steering pair.
+UPMIX_INLINE void SteeringGains(MatrixDecoderState& s)
+{
     const double t = s.lrControl;  // toward the left when positive
     const double u = s.csControl;  // toward the center when positive, the surround when negative
-
-    // Steering gains: (L, C) and (R, S).
-    const Pair vw = Sat(-0.2375 * controls);
+    const Pair vw = Sat(-0.2375 * Pair{t, u});
     const Pair towardLC = Exp2ScaledPair(Sat(-0.24 - vw));
     const Pair towardRS = Exp2ScaledPair(Sat(vw - 0.24));
     s.cancelL = towardLC[0];
@@ -92,7 +99,7 @@ void UpdateSteering(MatrixDecoderState& s)
     s.backRearGain = 0.02977700638048 * b * b + 0.22914840541369 * b + 1.0;
 
     double drive = Saturate(0.79 * u);
-    if (inverted)
+    if (s.invertedMatrix == 1)
         drive = -drive;
     const Pair steer = ExtraSteering(SteeringDrive(Both(drive), Pair{-t, t}));
     s.steerX = steer[0];
@@ -102,38 +109,46 @@ void UpdateSteering(MatrixDecoderState& s)
         s.steerX = s.steerY = 0.0;
     if (s.mode == 4)
         s.cancelL = s.cancelR = s.cancelC = s.cancelS = s.steerX = s.steerY = 0.0;
+}
 
-    // Dimension fades and the three-front-output rule reduce the gains for the
-    // targets only; the detectors get the unreduced ones back below.
-    double savedC = 0.0;
-    double savedS = 0.0;
+// Dimension fades and the three-front-output rule reduce the gains for the
+// targets only; RestoreGains gives the detectors the unreduced ones back.
+UPMIX_INLINE SavedGains ReduceForTargets(MatrixDecoderState& s)
+{
+    const double f = s.fadeWeight;
+    const int16_t d = s.dimension;
+    SavedGains saved;
     if (d < 4) {
-        savedC = s.cancelC;
-        savedS = s.cancelS;
+        saved.c = s.cancelC;
+        saved.s = s.cancelS;
         s.cancelS *= f * f;
         s.cancelC *= f * f;
         s.steerX *= f;
         s.steerY *= f;
     } else if (d > 10) {
-        savedS = s.cancelS;
+        saved.s = s.cancelS;
         s.cancelS *= 1.0 - f;
         s.steerX *= 1.0 - f;
         s.steerY *= 1.0 - f;
     }
-    if (threeFronts) {
-        if (inverted) {
-            savedC = s.cancelC;
+    if (s.outputConfig == 3) {
+        if (s.invertedMatrix == 1) {
+            saved.c = s.cancelC;
             s.cancelC = Smaller(s.cancelC, kRestGain);
         } else {
-            savedS = s.cancelS;
+            saved.s = s.cancelS;
             s.cancelS = Smaller(s.cancelS, kRestGain);
         }
         s.steerX = s.steerY = 0.0;
     }
+    return saved;
+}
 
-    // Four weights at a time, then the Rs pair, each through the same sum in
-    // the same order.
-    double target[kCoefCount];
+// The matrix weights of the gains: four at a time, then the Rs pair, each
+// through the same sum in the same order.
+UPMIX_INLINE void SumTargets(const MatrixDecoderState& s, double* target)
+{
+    const SteeringTableSet& tab = *s.tables;
     const auto targets = [&](auto load, int i) {
         return Sat(load(&tab.base[i]) + s.cancelL * load(&tab.cancelL[i]) + s.cancelR * load(&tab.cancelR[i]) +
                    s.cancelC * load(&tab.cancelC[i]) + s.cancelS * load(&tab.cancelS[i]) +
@@ -142,16 +157,21 @@ void UpdateSteering(MatrixDecoderState& s)
     StoreQuad(&target[0], targets(LoadQuad, 0));
     StoreQuad(&target[4], targets(LoadQuad, 4));
     StorePair(&target[8], targets(LoadPair, 8));
+}
 
-    if (threeFronts) {
-        const double g = (inverted ? savedC : savedS) - kFrontFoldThreshold;
+// Three front outputs take some surround energy into the fronts; without a
+// center output the center weights go to L and R.
+UPMIX_INLINE void FoldForOutputs(const MatrixDecoderState& s, SavedGains saved, double* target)
+{
+    const bool inverted = s.invertedMatrix == 1;
+    if (s.outputConfig == 3) {
+        const double g = (inverted ? saved.c : saved.s) - kFrontFoldThreshold;
         if (g > 0.0) {
             target[0] = Saturate(target[0] + 0.185 * g);
             target[5] = Saturate(target[5] + 0.185 * g);
         }
     }
 
-    // Without a center output the center weights go to L and R.
     if (!WritesCenter(s.outputConfig)) {
         const double cl = kInputGainRest * target[2];
         const double cr = kInputGainRest * target[3];
@@ -166,9 +186,17 @@ void UpdateSteering(MatrixDecoderState& s)
         }
         target[2] = target[3] = 0.0;
     }
+}
 
+// The center width and the dimension fades spread the center and the
+// surround weights over the others. Three front outputs keep no surround
+// weights at all.
+UPMIX_INLINE void SpreadCenter(const MatrixDecoderState& s, double* target)
+{
+    const double f = s.fadeWeight;
+    const int16_t d = s.dimension;
     if (s.centerWidth != 0 || d < 4 || d > 10) {
-        if (inverted && s.outputConfig == 6) {
+        if (s.invertedMatrix == 1 && s.outputConfig == 6) {
             target[0] = Saturate(target[0] + s.centerSpread * target[6]);
             target[1] = Saturate(target[1] + s.centerSpread * target[7]);
             target[4] = Saturate(target[4] + s.centerSpread * target[8]);
@@ -207,49 +235,78 @@ void UpdateSteering(MatrixDecoderState& s)
         }
     }
 
-    if (threeFronts) {
+    if (s.outputConfig == 3) {
         for (int i = 6; i < kCoefCount; ++i)
             target[i] = 0.0;
     }
+}
 
+// The steps the next block takes: an eighth of the way to the targets.
+UPMIX_INLINE void GlideToTargets(MatrixDecoderState& s, const double* target)
+{
     for (int i = 0; i < 8; i += 4)
         StoreQuad(&s.coefStep[i], Sat(0.125 * (LoadQuad(&target[i]) - LoadQuad(&s.coef[i]))));
     StorePair(&s.coefStep[8], Sat(0.125 * (LoadPair(&target[8]) - LoadPair(&s.coef[8]))));
+}
 
-    if (threeFronts) {
-        if (inverted)
-            s.cancelC = savedC;
+UPMIX_INLINE void RestoreGains(MatrixDecoderState& s, SavedGains saved)
+{
+    const int16_t d = s.dimension;
+    if (s.outputConfig == 3) {
+        if (s.invertedMatrix == 1)
+            s.cancelC = saved.c;
         else
-            s.cancelS = savedS;
+            s.cancelS = saved.s;
     }
     if (d < 4) {
-        s.cancelC = savedC;
-        s.cancelS = savedS;
+        s.cancelC = saved.c;
+        s.cancelS = saved.s;
     } else if (d > 10) {
-        s.cancelS = savedS;
+        s.cancelS = saved.s;
     }
+}
 
-    if (s.autobalanceOff == 0) {
-        const double step = s.rate.autobalanceStep;
-        if (u >= 0.87515) {
-            if (t > 0.00084 && s.inputGainL > kAutobalanceBound) {
-                s.inputGainL -= step;
-                s.inputGainR += step;
-            } else if (t < -0.00084 && s.inputGainR > kAutobalanceBound) {
-                s.inputGainR -= step;
-                s.inputGainL += step;
-            }
-            s.holdCounter = s.rate.holdBlocks;
-        } else if (s.holdCounter != 0) {
-            --s.holdCounter;
-        } else if (s.inputGainL > s.inputGainR) {
+// The input gains lean toward the louder channel while the center dominates,
+// hold a while, then return to balance step by step.
+UPMIX_INLINE void Autobalance(MatrixDecoderState& s)
+{
+    if (s.autobalanceOff != 0)
+        return;
+    const double t = s.lrControl;
+    const double u = s.csControl;
+    const double step = s.rate.autobalanceStep;
+    if (u >= 0.87515) {
+        if (t > 0.00084 && s.inputGainL > kAutobalanceBound) {
             s.inputGainL -= step;
             s.inputGainR += step;
-        } else if (s.inputGainR > s.inputGainL) {
+        } else if (t < -0.00084 && s.inputGainR > kAutobalanceBound) {
             s.inputGainR -= step;
             s.inputGainL += step;
         }
+        s.holdCounter = s.rate.holdBlocks;
+    } else if (s.holdCounter != 0) {
+        --s.holdCounter;
+    } else if (s.inputGainL > s.inputGainR) {
+        s.inputGainL -= step;
+        s.inputGainR += step;
+    } else if (s.inputGainR > s.inputGainL) {
+        s.inputGainR -= step;
+        s.inputGainL += step;
     }
+}
+
+void UpdateSteering(MatrixDecoderState& s)
+{
+    SmoothControls(s);
+    SteeringGains(s);
+    const SavedGains saved = ReduceForTargets(s);
+    double target[kCoefCount];
+    SumTargets(s, target);
+    FoldForOutputs(s, saved, target);
+    SpreadCenter(s, target);
+    GlideToTargets(s, target);
+    RestoreGains(s, saved);
+    Autobalance(s);
 }
 
 }  // namespace
