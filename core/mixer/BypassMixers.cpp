@@ -18,15 +18,27 @@ struct StereoFrame {
     float left, right;
 };
 
-// The fold of one frame with every NaN or infinity as 0, and the positions
-// the caller does not carry (beyond `carried`) as silence. Out of line: only
-// frames with such samples come here.
+// No fold weighs its inputs by more than 4.4 in all, so that a fold of samples
+// within this limit stays finite.
+constexpr float kFoldInputLimit = 0x1p124f;
+
+inline float FoldInput(float x)
+{
+    x = FiniteOrZero(x);
+    x = x > kFoldInputLimit ? kFoldInputLimit : x;
+    return x < -kFoldInputLimit ? -kFoldInputLimit : x;
+}
+
+// The fold of one frame with every NaN or infinity as 0, samples so large
+// that their sum overflowed as the limit, and the positions the caller does
+// not carry (beyond `carried`) as silence. Out of line: only frames with such
+// samples come here.
 template <uint32_t Channels, class Fold>
 [[gnu::noinline, gnu::cold]] StereoFrame FoldFinite(const float* in, uint32_t carried, Fold fold)
 {
     float x[Channels];
     for (uint32_t c = 0; c < Channels; ++c)
-        x[c] = c < carried ? FiniteOrZero(in[c]) : 0.0f;
+        x[c] = c < carried ? FoldInput(in[c]) : 0.0f;
     float folded[2];
     fold(x, folded);
     return {folded[0], folded[1]};
@@ -34,10 +46,10 @@ template <uint32_t Channels, class Fold>
 
 // Folds one frame of which the caller carries `carried` samples (all of them
 // when Whole): positions it does not carry read as silence rather than as the
-// next frame. The whole frame is read before any output is written. A NaN or
-// an infinity makes the fold non-finite, and only then is the frame folded
-// again with such samples as 0, which keeps the usual frame at the cost of
-// one test.
+// next frame. The whole frame is read before any output is written. A NaN, an
+// infinity or finite samples whose sum overflows make the fold non-finite,
+// and only then is the frame folded again from finite, limited samples, which
+// keeps the usual frame at the cost of one test.
 template <uint32_t Channels, bool Whole, class Fold>
 void FoldFrame(const float* in, uint32_t carried, float* out, Fold fold)
 {

@@ -15,7 +15,8 @@ public:
     // fold reads all of a frame before it writes any of it, and frames
     // narrower than the output are folded from the last one back, so that no
     // output frame covers input still to be read. A NaN or an infinity is
-    // folded as 0.
+    // folded as 0; a frame of finite samples whose fold would overflow is
+    // folded from samples limited to 2^124, so its output stays finite.
     void Process(uint32_t inputChannels, uint32_t frameCount, const float* input,
                  float* output) override;
 

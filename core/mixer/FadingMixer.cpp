@@ -3,10 +3,25 @@
 #include "core/mixer/FiniteSample.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+namespace {
+
+// A side's NaN or infinity as 0, and a sum beyond the largest float as that
+// float of its sign.
+float MixFinite(float toGain, float to, float fromGain, float from)
+{
+    const float mixed = toGain * FiniteOrZero(to) + fromGain * FiniteOrZero(from);
+    if (IsFinite(mixed))
+        return mixed;
+    return mixed > 0.0f ? FLT_MAX : -FLT_MAX;
+}
+
+}  // namespace
 
 CFadingMixer::CFadingMixer(uint32_t position, uint32_t length, std::shared_ptr<IMixer> from,
                            std::shared_ptr<IMixer> to)
@@ -59,8 +74,10 @@ void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const fl
     // The sides are mixed as frames of the narrower side's channels, but a side
     // may write frames of all the channels it reports, so each buffer holds the
     // wider count.
+    // Even a call of no frames hands each side a buffer: a side may insist on
+    // one, and a fading mixer that never reserved would have none.
     const uint64_t samples = static_cast<uint64_t>(frameCount) * std::max(fromChannels, toChannels);
-    if (!Reserve(samples))
+    if (!Reserve(std::max<uint64_t>(samples, 1)))
         return;
     float* const a = fromOut_.get();
     float* const b = toOut_.get();
@@ -76,9 +93,10 @@ void CFadingMixer::Process(uint32_t inputChannels, uint32_t frameCount, const fl
     for (uint32_t frame = 0; frame < frameCount; ++frame) {
         for (uint32_t c = 0; c < channels; ++c, ++at) {
             float mixed = toGain_ * b[at] + fromGain_ * a[at];
-            // Non-finite exactly when a side is: only then mixed again.
+            // Non-finite when a side is, or when two sides near the largest
+            // float overflow their sum: only then mixed again.
             if (!IsFinite(mixed))
-                mixed = toGain_ * FiniteOrZero(b[at]) + fromGain_ * FiniteOrZero(a[at]);
+                mixed = MixFinite(toGain_, b[at], fromGain_, a[at]);
             output[at] = mixed;
         }
         fromGain_ = std::max(fromGain_ - step_, 0.0f);

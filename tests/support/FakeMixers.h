@@ -17,6 +17,7 @@ public:
     {
         ++calls;
         lastFrames = frames;
+        lastOutput = output;
         for (uint32_t i = 0; i < frames * outputChannels_; ++i)
             output[i] = value_;
         chain_.Forward(outputChannels_, frames, output, output);
@@ -26,6 +27,7 @@ public:
 
     int calls = 0;
     uint32_t lastFrames = ~0u;
+    const float* lastOutput = nullptr;
 
 private:
     CChainLink chain_;

@@ -272,3 +272,24 @@ TEST(BypassMixers, NonFiniteSamplesFoldAsZero)
         }
     }
 }
+
+// Finite samples whose fold would overflow fold as if limited to 2^124: the
+// output stays finite and keeps each side's sign.
+TEST(BypassMixers, FinitesWhoseSumOverflowsFoldFinite)
+{
+    const float huge[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    for (const Layout& layout : Layouts()) {
+        auto mixer = layout.make();
+        for (float value : huge) {
+            const std::vector<float> frame(layout.channels, value);
+            const std::vector<float> limited(layout.channels, value > 0 ? 0x1p124f : -0x1p124f);
+            const std::vector<float> out = Fold(*mixer, layout.channels, frame);
+            for (float x : out)
+                ASSERT_TRUE(std::isfinite(x)) << layout.name << " " << value;
+            // Folds that cannot overflow keep the samples as they are.
+            if (layout.channels > 2) {
+                EXPECT_EQ(out, Fold(*mixer, layout.channels, limited)) << layout.name << " " << value;
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -115,6 +116,23 @@ TEST(FadingMixer, ZeroFramesCallBothSidesAndWriteNothing)
     EXPECT_EQ(output[1], -3.0f);
 }
 
+// A side may insist on an output buffer (the engine does), so even a fading
+// mixer that never reserved room hands both sides one for a call of no frames.
+TEST(FadingMixer, ZeroFramesGiveBothSidesABufferBeforeAnyReserve)
+{
+    auto from = std::make_shared<ConstantMixer>(2, 1.0f);
+    auto to = std::make_shared<ConstantMixer>(8, 1.0f);
+    CFadingMixer fade(0, 48000, from, to);
+    float input[1] = {0.0f};
+    float output[2] = {-3.0f, -3.0f};
+    fade.Process(2, 0, input, output);
+    ASSERT_EQ(from->calls, 1);
+    ASSERT_EQ(to->calls, 1);
+    EXPECT_NE(from->lastOutput, nullptr);
+    EXPECT_NE(to->lastOutput, nullptr);
+    EXPECT_EQ(output[0], -3.0f);
+}
+
 TEST(FadingMixer, ChannelsComeFromBothSides)
 {
     // Output frames carry the narrower side's channels.
@@ -155,6 +173,23 @@ TEST(FadingMixer, NonFiniteSideSamplesPlayAsZero)
                     ASSERT_EQ(output[i], badSideFadesOut ? 0.5f : 0.0f) << i;
                 }
             }
+        }
+    }
+}
+
+// Two finite sides near the largest float mix to a finite sample at every
+// frame, though gains whose sum rounds above 1 would overflow it.
+TEST(FadingMixer, SidesNearTheLargestFloatMixFinite)
+{
+    for (float value : {FLT_MAX, -FLT_MAX}) {
+        auto from = std::make_shared<ConstantMixer>(2, value);
+        auto to = std::make_shared<ConstantMixer>(2, value);
+        CFadingMixer fade(0, 48000, from, to);
+        std::vector<float> input(2 * 48000, 0.0f), output(2 * 48000);
+        fade.Process(2, 48000, input.data(), output.data());
+        for (size_t i = 0; i < output.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(output[i])) << value << " " << i;
+            ASSERT_GE(std::fabs(output[i]), 0.999f * FLT_MAX) << value << " " << i;
         }
     }
 }
