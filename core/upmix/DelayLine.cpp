@@ -4,14 +4,19 @@
 
 namespace upmix {
 
+// Reading starts at frame 0 and writing `delay` frames on, so only the frames
+// below the write position are read before they are written: those alone are
+// cleared, which at 48 kHz is a quarter of the line. (With no delay the
+// write position is the read position and the whole line is read first.)
 void DelayLine::Init(uint32_t delay)
 {
-    for (auto& frame : storage_) {
-        for (double& v : frame)
-            v = 0.0;
-    }
     read_ = 0;
     write_ = delay < kMaxDelay ? delay : kMaxDelay;
+    const uint32_t unwritten = write_ == 0 ? kCapacity : write_;
+    for (uint32_t i = 0; i < unwritten; ++i) {
+        for (double& v : storage_[i])
+            v = 0.0;
+    }
 }
 
 // In stretches within which neither position wraps. Each frame is read before

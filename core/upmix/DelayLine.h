@@ -15,8 +15,9 @@ public:
     static constexpr uint32_t kCapacity = 1921;
     static constexpr uint32_t kMaxDelay = kCapacity - 1;
 
-    // Clears the line and sets a delay of `delay` frames (at most kMaxDelay;
-    // longer requests are shortened to it).
+    // Real-time. Sets a delay of `delay` frames (at most kMaxDelay; longer
+    // requests are shortened to it) that starts from silence, clearing only
+    // what the delay will read.
     void Init(uint32_t delay);
 
     // Real-time. In place over `count` frames of kLanes values, `stride`

@@ -1,7 +1,7 @@
 // Frames per second of the matrix decoder alone and of the upmix mixer,
 // stereo at 48 kHz in 480-frame periods, for the movie, music and custom modes;
 // and of the mixer in the digital silence after sound, which must cost no more
-// than sound.
+// than sound; and what a change of format costs the real-time thread.
 #include "core/upmix/MatrixDecoder.h"
 #include "core/upmix/UpmixMixer.h"
 #include "bench/support/RealTimeFactor.h"
@@ -121,8 +121,30 @@ void BM_MixerSilenceAfterSound(benchmark::State& state)
     Report(state);
 }
 
+// The format's setup on the real-time thread when the stream changes between
+// stereo and 5.1 at one rate: the decoder starts over, and its delays are
+// cleared as far as that rate uses them.
+void BM_FormatChange(benchmark::State& state)
+{
+    CUpmixMixer mixer;
+    UNCOMPRESSEDAUDIOFORMAT stereo{};
+    stereo.dwSamplesPerFrame = 2;
+    stereo.fFramesPerSecond = static_cast<float>(state.range(0));
+    stereo.dwChannelMask = 0x3;
+    UNCOMPRESSEDAUDIOFORMAT surround = stereo;
+    surround.dwSamplesPerFrame = 6;
+    surround.dwChannelMask = 0x3F;
+    bool odd = false;
+    for (auto _ : state) {
+        mixer.Setup(odd ? surround : stereo, SettingsWord(3));
+        odd = !odd;
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_FormatChange)->ArgName("rate")->Arg(48000)->Arg(192000);
 BENCHMARK(BM_Decoder)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);
 BENCHMARK(BM_Mixer)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);
 BENCHMARK(BM_MixerSilenceAfterSound)->ArgName("mode")->Arg(3)->Arg(2)->Arg(7);
