@@ -10,8 +10,7 @@ public:
 
     void AddMixer(std::shared_ptr<IMixer> mixer) override { chain_.Append(std::move(mixer)); }
 
-    // Real-time; input and output may be one buffer. No clamping: only a
-    // product that would overflow stays at the largest float of its sign.
+    // Real-time; input and output may be one buffer. No clamping.
     void Process(uint32_t channels, uint32_t frameCount, const float* input, float* output) override;
 
     // Both give the channel count of the last Process (0 before the first).

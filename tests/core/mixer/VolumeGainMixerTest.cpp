@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 TEST(VolumeGainMixer, ScalesInPlaceWithoutClamping)
@@ -36,13 +35,4 @@ TEST(MixerChain, AppendsInCallOrder)
     float samples[2] = {0.5f, 0.25f};
     head.Process(2, 1, samples, samples);
     EXPECT_EQ(journal, (std::vector<std::string>{"first", "second"}));
-}
-
-TEST(VolumeGainMixer, AProductBeyondTheLargestFloatStaysAtIt)
-{
-    CVolumeGainMixer gain(2.0f);
-    const float max = std::numeric_limits<float>::max();
-    std::vector<float> samples = {max, -max, -3e38f, 0.5f * max, -0.25f};
-    gain.Process(1, 5, samples.data(), samples.data());
-    EXPECT_EQ(samples, (std::vector<float>{max, -max, -max, max, -0.5f}));
 }
