@@ -224,11 +224,17 @@ void Spread(int channels, const float* in, float (*channel)[kRow], int frames, i
     }
 }
 
+// The injection filters' recursion state, the lines in the lanes: the
+// outputs of the two frames before.
+struct Recursion {
+    f4 y2, y1;
+};
+
 // The short histories from the region of the ring behind the lines: two
-// cells of each injection input and output, the filter state (y2, y1), and
-// 2N cells of each FIR input.
+// cells of each injection input and output, the recursion state, and 2N
+// cells of each FIR input.
 template <int Config>
-HB_STEP void ReadHistories(Work<Config>& w, f4& y2, f4& y1)
+HB_STEP Recursion ReadHistories(Work<Config>& w)
 {
     constexpr const int* kN = hb_fir_lengths_of(Config);
     constexpr hb_region kRegion = hb_region_of(kN);
@@ -238,8 +244,6 @@ HB_STEP void ReadHistories(Work<Config>& w, f4& y2, f4& y1)
         w.x[i][0] = region[i];
         w.x[i][1] = region[HB_LINES + i];
     }
-    y2 = hb_load<f4>(region + 2 * HB_LINES);
-    y1 = hb_load<f4>(region + 3 * HB_LINES);
 #pragma GCC unroll 7
     for (int j = 0; j < HB_FIRS; ++j)
         std::memcpy(w.u + kFir.block[j] - 2 * kN[j], region + kRegion.fir_history[j],
@@ -249,6 +253,7 @@ HB_STEP void ReadHistories(Work<Config>& w, f4& y2, f4& y1)
     for (int d = 0; d < DIRECT; ++d)
         std::memcpy(w.direct[d], region + kRegion.out_history + 2 * (HB_OUT_DC + d),
                     2 * sizeof(float));
+    return {hb_load<f4>(region + 2 * HB_LINES), hb_load<f4>(region + 3 * HB_LINES)};
 }
 
 // The line returns T: run[t + K - 1 - k] is line tap k of frame t. A run that
@@ -277,12 +282,9 @@ HB_STEP void LineReturns(const Coefficients<Config>& c, Work<Config>& w, const h
 }
 
 // The injection: x1 from FR and RR, x2 from FL and RL, x3 from SL and FC, x4
-// from SR and FC, each through its own high-pass y. The feed-forward part
-// runs over the block; the recursion frame by frame with the four lines in
-// the lanes, carrying (y2, y1) on. Returns y1 as the block found it.
+// from SR and FC, each into the feed-forward part of its own high-pass.
 template <int Config>
-HB_STEP f4 Inject(const Coefficients<Config>& c, Work<Config>& w, const float* const* role, int span,
-                    f4& y2, f4& y1)
+HB_STEP void Inject(const Coefficients<Config>& c, Work<Config>& w, const float* const* role, int span)
 {
     const float* const first[HB_LINES] = {role[FR], role[FL], role[SL], role[SR]};
     const float* const second[HB_LINES] = {role[RR], role[RL], role[FC], role[FC]};
@@ -295,7 +297,16 @@ HB_STEP f4 Inject(const Coefficients<Config>& c, Work<Config>& w, const float* c
                                   c.b1 * hb_load<vf>(w.x[i] + 1 + t)) +
                                      c.b2 * hb_load<vf>(w.x[i] + t));
     }
-    const f4 y1Before = y1;
+}
+
+// The high-passes' recursion, frame by frame with the four lines in the
+// lanes, from the state the block found. (The state it leaves is the outputs
+// at the block's last frames, which KeepHistories keeps: the recursion runs
+// on over the rounded-up span.)
+template <int Config>
+HB_STEP void HighPass(const Coefficients<Config>& c, Work<Config>& w, int span, Recursion before)
+{
+    f4 y2 = before.y2, y1 = before.y1;
     for (int t = 0; t < span; t += 4) {
         f4 v[4] = {hb_load<f4>(w.y[0] + t), hb_load<f4>(w.y[1] + t), hb_load<f4>(w.y[2] + t),
                    hb_load<f4>(w.y[3] + t)};
@@ -309,7 +320,6 @@ HB_STEP f4 Inject(const Coefficients<Config>& c, Work<Config>& w, const float* c
         for (int i = 0; i < HB_LINES; ++i)
             hb_store(w.y[i] + t, v[i]);
     }
-    return y1Before;
 }
 
 // The direct signals, with the line returns, and from them the FIR inputs.
@@ -421,7 +431,7 @@ HB_STEP void Feedback(const Coefficients<Config>& c, Work<Config>& w, const hb_l
 }
 
 // The short histories, moved on by the block, back into the region;
-// y1Before is y1 as the block found it.
+// y1Before is the recursion's y1 as the block found it.
 template <int Config>
 HB_STEP void KeepHistories(Work<Config>& w, int b, f4 y1Before)
 {
@@ -475,17 +485,17 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
         Spread(channels, in, w.channel, b, span);
         in += channels * b;
         RingRead(w.region, buf, length, Wrap(cursor - regionDepth, length), kRegion.cells);
-        f4 y2, y1;
-        ReadHistories(w, y2, y1);
+        const Recursion before = ReadHistories(w);
         LineReturns(c, w, record, l, buf, length, cursor, b, span);
-        const f4 y1Before = Inject(c, w, role, span, y2, y1);
+        Inject(c, w, role, span);
+        HighPass(c, w, span, before);
         DirectSignals(c, w, role, span);
         FirFilters(c, w, b);
         EarsAndOutputs(c, w, span);
         Interleave(w.left, w.right, out, b);
         out += 2 * b;
         Feedback(c, w, l, buf, length, cursor, b, span);
-        KeepHistories(w, b, y1Before);
+        KeepHistories(w, b, before.y1);
         cursor = Wrap(cursor + b, length);
         RingWrite(buf, length, Wrap(cursor - regionDepth, length), w.region, kRegion.cells);
     }
