@@ -15,6 +15,9 @@ namespace {
 // The decoder's built-in settings (movie, dimension neutral, center width 3),
 // marked present so that named options can change them.
 constexpr uint32_t kNamedUpmixBase = 0x37390041;
+constexpr double kMinGainDb = -60.0;
+constexpr double kMaxGainDb = 12.0;
+constexpr double kMaxTailSeconds = 60.0;
 // Columns left to a description in --help.
 constexpr size_t kHelpWidth = 80 - 26;
 
@@ -50,6 +53,15 @@ bool ParseSeconds(const std::string& list, std::vector<double>& seconds)
     }
     std::sort(seconds.begin(), seconds.end());
     return !seconds.empty();
+}
+
+// A decimal number within [min, max], such as "-3" or "+1.5".
+bool ParseNumber(const std::string& text, double min, double max, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0])) && *end == '\0' &&
+           std::isfinite(value) && value >= min && value <= max;
 }
 
 bool ParseLogLevel(const std::string& text, int& level)
@@ -176,6 +188,30 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
              options.bits = *bits;
              return true;
          }},
+        {"--gain", "DB",
+         "level of OUT in dB after the effect (default 0); loud\n"
+         "masters can render above full scale, and -3 keeps\n"
+         "music mastered to -0.3 dBFS below it",
+         [&](const std::string& v, std::string& expected) {
+             double decibels = 0.0;
+             if (!ParseNumber(v, kMinGainDb, kMaxGainDb, decibels))
+                 return expected = "-60 to +12 dB", false;
+             options.gainDb = static_cast<float>(decibels);
+             return true;
+         }},
+        {"--tail", "SECONDS",
+         "render this much more after IN, for the decay of the\n"
+         "effect's reverberation (default 0)",
+         [&](const std::string& v, std::string& expected) {
+             if (!ParseNumber(v, 0.0, kMaxTailSeconds, options.tailSeconds))
+                 return expected = "0 to 60 seconds", false;
+             return true;
+         }},
+        {"--live-timing", "",
+         "play the processed path late by its delay (5 ms with\n"
+         "the upmix decoder) within IN's length, as a live host\n"
+         "does, instead of in time with IN",
+         [&](const std::string&, std::string&) { return options.liveTiming = true; }},
         {"--upmix-only", "",
          "write the decoder's eight channels (7.1, FL FR FC LFE\n"
          "BL BR SL SR) instead of headphone audio",
@@ -265,14 +301,16 @@ std::string RenderUsage()
            "       orvane-render [OPTIONS] [--demo [OUT]]\n"
            "\n"
            "Renders IN to headphone audio the way the Halvik headset's effect does, one\n"
-           "engine period at a time, and writes OUT with exactly as many frames as IN.\n"
+           "engine period at a time, and writes OUT in time with IN and with exactly as\n"
+           "many frames (more with --tail).\n"
            "With no files (or --demo) it renders a built-in demo to OUT, by default\n"
            "orvane-demo.wav: a signal that visits every loudspeaker of 7.1 in turn, then a\n"
            "stereo passage widened by the upmix decoder.\n"
            "\n"
            "IN is any file libsndfile reads (WAV, WAVE_FORMAT_EXTENSIBLE, FLAC, ...), or -\n"
            "for standard input. Its speaker layout comes from the file's channel mask;\n"
-           "without one, 1 channel is mono, 2 stereo, 6 5.1, 8 7.1 (see --layout).\n"
+           "without one, 1 channel is mono, 2 stereo, 3 2.1, 4 quad, 5 4.1, 6 5.1, 7 6.1,\n"
+           "8 7.1 (--layout chooses another).\n"
            "OUT's extension picks its format (.wav, .flac, .ogg, .opus, .mp3, .aiff, .caf,\n"
            ".w64, ...; none: WAV); - writes a WAV stream to standard output, so that\n"
            "  ffmpeg -i film.mkv -f wav - | orvane-render - film-headphones.flac\n"

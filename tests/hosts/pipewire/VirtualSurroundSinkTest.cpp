@@ -72,7 +72,7 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
         for (int channel = 0; channel < fileChannels; ++channel)
             sinkInput.samples[i * sinkChannels + channel] = input.At(i, channel);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "sink-input.wav").string(), sinkInput));
-    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--period", "1024", "--layout", c.layout,
+    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--live-timing", "--period", "1024", "--layout", c.layout,
                                                   (folder / "sink-input.wav").string(),
                                                   (folder / "expected.wav").string()},
                                                  60s);
