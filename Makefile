@@ -18,7 +18,7 @@ WINE64  := /usr/lib/wine/wine64
 # Runs a program of the win64 build under Wine in that build's own prefix.
 in-wine64 = cmake/run-under-wine.sh $(WINE64) $(CURDIR)/$(BUILD)/win64/wineprefix
 
-.PHONY: test demo deps bench bench-win64 install $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
+.PHONY: test demo deps deps-linux build-installed bench bench-win64 install $(addprefix build-,$(CONFIGS)) $(addprefix test-,$(CONFIGS))
 
 deps:
 	@bash scripts/install-deps
@@ -64,27 +64,48 @@ demo: build-native
 	  echo "Wine is not installed, so the demo was not rendered through OrvaneAPO.dll."; \
 	fi
 
-# The Linux plugin, the PipeWire sinks and their switch. Without PREFIX, for
-# the user alone: the bundle to ~/.lv2 (where every LV2 host looks), the sinks
-# to ~/.config/pipewire/pipewire.conf.d, the switch to ~/.local/bin. With
-# PREFIX (say /usr/local): $(PREFIX)/lib/lv2, $(PREFIX)/share/pipewire/
-# pipewire.conf.d and $(PREFIX)/bin; LV2DIR and PIPEWIREDIR name other folders
-# (a system-wide PipeWire reads /etc/pipewire/pipewire.conf.d).
+# The Linux plugin, the PipeWire sinks with their switch and WirePlumber
+# script, and orvane-render, built with only what a Linux machine needs.
+# Without PREFIX, for the user alone: the bundle to ~/.lv2 (where every LV2
+# host looks), the sinks to ~/.config/pipewire/pipewire.conf.d, the script to
+# ~/.config/wireplumber, the programs to ~/.local/bin. With PREFIX (say
+# /usr/local): $(PREFIX)/lib/lv2 and $(PREFIX)/bin, and the sinks and script
+# where PipeWire and WirePlumber look for a system's own: /usr/share for
+# PREFIX=/usr, /etc for any other (they never read a prefix's share folder).
+# LV2DIR, PIPEWIREDIR and WIREPLUMBERDIR name other folders; DESTDIR stages
+# the whole install under another root.
 ifdef PREFIX
-LV2DIR      ?= $(PREFIX)/lib/lv2
-PIPEWIREDIR ?= $(PREFIX)/share/pipewire/pipewire.conf.d
+LV2DIR         ?= $(PREFIX)/lib/lv2
+ifeq ($(PREFIX),/usr)
+PIPEWIREDIR    ?= /usr/share/pipewire/pipewire.conf.d
+WIREPLUMBERDIR ?= /usr/share/wireplumber
 else
-PREFIX      := $(HOME)/.local
-LV2DIR      ?= $(HOME)/.lv2
-PIPEWIREDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
+PIPEWIREDIR    ?= /etc/pipewire/pipewire.conf.d
+WIREPLUMBERDIR ?= /etc/wireplumber
 endif
+else
+PREFIX         := $(HOME)/.local
+LV2DIR         ?= $(HOME)/.lv2
+PIPEWIREDIR    ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
+WIREPLUMBERDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/wireplumber
+endif
+INSTALLED := orvane-render orvane-headphone
+
+deps-linux:
+	@bash scripts/install-deps --linux
+
+# The installed programs alone, so that no Windows tool is needed.
+build-installed: deps-linux $(BUILD)/native/build.ninja
+	cmake --build $(BUILD)/native -j $(JOBS) --target $(INSTALLED)
 
 # The folders reach the commands through the environment, so that a space or
 # a quote in them stays part of the path.
 install: export ORVANE_INSTALL_PREFIX := $(PREFIX)
 install: export ORVANE_INSTALL_LV2DIR := $(LV2DIR)
 install: export ORVANE_INSTALL_PIPEWIREDIR := $(PIPEWIREDIR)
-install: build-native
-	cmake "-DORVANE_LV2_DIR=$$ORVANE_INSTALL_LV2DIR" "-DORVANE_PIPEWIRE_DIR=$$ORVANE_INSTALL_PIPEWIREDIR" $(BUILD)/native
+install: export ORVANE_INSTALL_WIREPLUMBERDIR := $(WIREPLUMBERDIR)
+install: build-installed
+	cmake "-DORVANE_LV2_DIR=$$ORVANE_INSTALL_LV2DIR" "-DORVANE_PIPEWIRE_DIR=$$ORVANE_INSTALL_PIPEWIREDIR" \
+	  "-DORVANE_WIREPLUMBER_DIR=$$ORVANE_INSTALL_WIREPLUMBERDIR" $(BUILD)/native
 	cmake --install $(BUILD)/native --prefix "$$ORVANE_INSTALL_PREFIX"
-	@echo "Installed. Restart PipeWire to get the sinks: systemctl --user restart pipewire"
+	@echo "Installed. Restart PipeWire and WirePlumber to get the sinks: systemctl --user restart pipewire wireplumber"

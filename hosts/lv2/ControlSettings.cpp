@@ -27,7 +27,7 @@ float SanitizeControl(const PortInfo& port, float value)
 
 ControlSettings SettingsFromControls(const PluginInfo& plugin, const float* controls)
 {
-    ControlSettings settings{On(controls[kVirtualizerSwitch]), kBuiltInUpmixWord};
+    ControlSettings settings{On(controls[kVirtualizerSwitch]), kBuiltInUpmixWord, controls[kOutputGain]};
     if (plugin.controlCount < kControlCount)
         return settings;
 

@@ -20,10 +20,11 @@ inline constexpr uint32_t kBuiltInUpmixWord = 0x37390041;
 struct ControlSettings {
     bool virtualizerEnabled;
     uint32_t upmixSettings;  // UpmixSettingsWord, settings-present bit always set
+    float outputGainDb;
 };
 
 // `controls` holds one value per control of `plugin` (kControlCount or
-// kSwitchOnlyControls, in Control order), already sanitized. Controls the
+// kCommonControls, in Control order), already sanitized. Controls the
 // plugin lacks keep the decoder's built-in settings.
 ControlSettings SettingsFromControls(const PluginInfo& plugin, const float* controls);
 

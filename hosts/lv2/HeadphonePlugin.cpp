@@ -4,6 +4,8 @@
 #include "common/settings/SettingsWords.h"
 #include "hosts/lv2/ChannelCopy.h"
 #include "hosts/lv2/ControlSettings.h"
+#include "hosts/shared/OutputGain.h"
+#include "hosts/shared/PathLatency.h"
 
 #include <algorithm>
 #include <new>
@@ -101,8 +103,15 @@ void CHeadphonePlugin::ConnectPort(uint32_t port, void* data) noexcept
 void CHeadphonePlugin::Activate() noexcept
 {
     pipeline_.Restart();
-    pipeline_.Virtualizer()->Reset();
     pipeline_.Upmix()->Reset();
+    // A reset engine starts on its 48 kHz filters and takes up the rate's own
+    // only a call later; one that has passed over zeros takes them up with its
+    // first frame. An empty call counts as zeros, so the first run sounds at
+    // any rate as a file rendered from its start.
+    CVirtualizerMixer& virtualizer = *pipeline_.Virtualizer();
+    virtualizer.Reset();
+    virtualizer.Setup(format_);
+    virtualizer.Process(plugin_.inputChannels, 0, input_.get(), output_.get());
 }
 
 void CHeadphonePlugin::ReadControls(float (&values)[kControlCount]) const noexcept
@@ -119,6 +128,10 @@ void CHeadphonePlugin::Run(uint32_t frames) noexcept
     ReadControls(values);
     const ControlSettings controls = SettingsFromControls(plugin_, values);
     upmixWord_ = controls.upmixSettings;
+    if (controls.outputGainDb != outputGainDb_) {
+        outputGainDb_ = controls.outputGainDb;
+        outputGain_ = OutputGainFactor(outputGainDb_);
+    }
 
     PipelineSettings settings;
     settings.virtualizerEnabled = controls.virtualizerEnabled;
@@ -148,6 +161,7 @@ void CHeadphonePlugin::ProcessPart(const PipelineSettings& settings, uint32_t of
     pipeline_.Process(settings, format_, PluginInfo::kOutputChannels, {input_.get(), frames, BlockState::Valid},
                       output_.get());
 
+    ApplyOutputGain(output_.get(), static_cast<size_t>(frames) * PluginInfo::kOutputChannels, outputGain_);
     float* targets[PluginInfo::kOutputChannels];
     for (uint32_t c = 0; c < PluginInfo::kOutputChannels; ++c)
         targets[c] = audioOut_[c] == discard_.get() ? audioOut_[c] : audioOut_[c] + offset;
@@ -156,13 +170,8 @@ void CHeadphonePlugin::ProcessPart(const PipelineSettings& settings, uint32_t of
 
 uint32_t CHeadphonePlugin::LatencyFrames() const noexcept
 {
-    if (UpmixSettingsWord{upmixWord_}.UpmixDisabled() ||
-        !pipeline_.Upmix()->CanDecode(plugin_.inputChannels, plugin_.channelMask))
-        return 0;
-    // The decoder delays its outputs by 5 ms and the mixer aligns the fronts
-    // to them; its 8-frame blocks add the frames a block waits to fill.
-    const auto rate = static_cast<uint32_t>(format_.fFramesPerSecond);
-    return CUpmixMixer::kLatencyFrames + rate / 200;
+    return ProcessedPathLatency(*pipeline_.Upmix(), upmixWord_, plugin_.inputChannels, plugin_.channelMask,
+                                static_cast<uint32_t>(format_.fFramesPerSecond));
 }
 
 }  // namespace orvane::lv2

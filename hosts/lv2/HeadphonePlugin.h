@@ -74,6 +74,8 @@ private:
     const float* controlIn_[kControlCount] = {};
     float* latencyOut_ = nullptr;
     uint32_t upmixWord_ = 0;  // of the last run
+    float outputGainDb_ = 0.0f;  // of the last run, and its factor
+    float outputGain_ = 1.0f;
 };
 
 }  // namespace orvane::lv2

@@ -93,7 +93,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
         if (!support.virtualizerListed)
             HostLog(host, LV2_LOG__Note, "%s: %.0f Hz has no headphone filters of its own; it plays with the 48000 Hz ones\n",
                     plugin->name, rate);
-        if (!support.upmixListed && plugin->controlCount > orvane::lv2::kSwitchOnlyControls)
+        if (!support.upmixListed && plugin->controlCount > orvane::lv2::kCommonControls)
             HostLog(host, LV2_LOG__Note, "%s: the upmix decoder does not run at %.0f Hz; the input is virtualized as it is\n",
                     plugin->name, rate);
     }

@@ -27,7 +27,7 @@ constexpr PluginInfo kPlugins[kPluginCount] = {
     {"https://orvane.com/lv2/headphone#stereo", "Orvane Headphones (stereo)", 0x3, 2, kControlCount},
     {"https://orvane.com/lv2/headphone#surround51", "Orvane Headphones (5.1)", 0x3F, 6, kControlCount},
     {"https://orvane.com/lv2/headphone#surround71", "Orvane Headphones (7.1)", 0x63F, 8,
-     kSwitchOnlyControls},
+     kCommonControls},
 };
 
 constexpr ScalePoint kSwitchPoints[] = {{0, "Off (plain downmix)"}, {1, "On"}};
@@ -46,6 +46,9 @@ constexpr PortInfo kControlPorts[kControlCount] = {
     {"latency", "Latency", PortKind::ControlOut, "lv2:latency", 0, 0, 1024,
      kInteger, "units:frame", {},
      "Fixed delay of the upmix path, in frames; 0 while the upmix decoder does not run."},
+    {"gain", "Output gain", PortKind::ControlIn, nullptr, -30, 0, 12, 0, "units:db", {},
+     "Level of the headphone output. Loud masters can render above full scale; a few dB "
+     "less keeps them from clipping on a device."},
     {"upmix", "Upmix", PortKind::ControlIn, nullptr, kUpmixOff, kUpmixMovie, kUpmixCustom,
      kInteger | kEnumeration, nullptr, kUpmixPoints,
      "Matrix upmix decoder that widens the input to 7.1 before virtualization."},

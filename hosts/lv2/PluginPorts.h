@@ -37,10 +37,11 @@ struct PortInfo {
 };
 
 // The controls, in port order after the audio ports. The 7.1 plugin has only
-// the first two: the upmix decoder never runs on 7.1 input.
+// the first three: the upmix decoder never runs on 7.1 input.
 enum Control : uint32_t {
     kVirtualizerSwitch,
     kLatency,
+    kOutputGain,
     kUpmixMode,
     kDimension,
     kCenterWidth,
@@ -50,7 +51,7 @@ enum Control : uint32_t {
     kAutobalance,
     kControlCount,
 };
-inline constexpr uint32_t kSwitchOnlyControls = kLatency + 1;
+inline constexpr uint32_t kCommonControls = kOutputGain + 1;
 
 // Values of the upmix mode port.
 enum UpmixMode : uint32_t { kUpmixOff, kUpmixMovie, kUpmixMusic, kUpmixCustom };
@@ -60,7 +61,7 @@ struct PluginInfo {
     const char* name;
     uint32_t channelMask;  // of the input, in the effect's speaker bits
     uint32_t inputChannels;
-    uint32_t controlCount;  // kControlCount or kSwitchOnlyControls
+    uint32_t controlCount;  // kControlCount or kCommonControls
 
     uint32_t OutputPort(uint32_t channel) const { return inputChannels + channel; }
     uint32_t ControlPort(Control control) const { return inputChannels + kOutputChannels + control; }

@@ -20,22 +20,38 @@ public:
 
     // Renders all of `source` (whose layout is `channelMask`) into `sink`,
     // continuing the switch, its toggles and the mixers' state from any
-    // source rendered before. False with `error` on a failed write, or when
-    // `source` (called `sourceName` in messages) fails or ends before the
-    // length it declares.
+    // source rendered before: as many frames as the source has, in time with
+    // it (unless options.liveTiming). False with `error` on a failed write,
+    // or when `source` (called `sourceName` in messages) fails or ends before
+    // the length it declares.
     bool Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
                 CSoundFileSink& sink, const RenderProgress& progress, std::string& error);
+    // After the last source: options.tailSeconds more of the effect's decay.
+    bool RenderTail(CSoundFileSink& sink, std::string& error);
 
     uint64_t FramesRendered() const { return framesRendered_; }
+    // Output samples beyond full scale (above 1 or below -1), and the largest.
+    uint64_t SamplesOverFullScale() const { return overs_; }
+    float Peak() const { return peak_; }
 
 private:
     struct State;
+    struct Stream;
+    uint32_t Latency(const Stream& stream) const;
+    void ProcessPeriod(Stream& stream, const float* input, uint32_t frames, float* output);
+    bool Emit(float* output, uint32_t frames, CSoundFileSink& sink, std::string& error);
+    bool RenderQuiet(Stream& stream, uint64_t frames, CSoundFileSink& sink, std::string& error);
+
     const RenderOptions& options_;
     State* state_;
     uint64_t framesRendered_ = 0;
     double secondsRendered_ = 0.0;
     size_t nextToggle_ = 0;
     bool switchOn_;
+    float gain_;
+    uint64_t overs_ = 0;
+    float peak_ = 0.0f;
+    uint32_t framesToDrop_ = 0;  // of the processed path's delay, still to leave out
 };
 
 // Output channels and mask of a rendering: stereo, or the decoder's 7.1.

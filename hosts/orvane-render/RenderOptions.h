@@ -19,6 +19,9 @@ struct RenderOptions {
     uint32_t upmixWord = 0;        // 0: the decoder's built-in settings
     bool upmixOnly = false;
     std::optional<uint32_t> period;  // frames; default 10 ms
+    float gainDb = 0.0f;             // on the output, after the effect
+    double tailSeconds = 0.0;        // rendered after IN, for the decay
+    bool liveTiming = false;         // keep the processed path's delay
     std::string captureDir;
     int logLevel = 1;  // "Error"
     std::string logFile;

@@ -11,7 +11,9 @@
 #include "hosts/orvane-render/OutputEncoding.h"
 #include "hosts/orvane-render/Render.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -119,6 +121,26 @@ bool SettleLayout(const IFrameSource& source, const RenderOptions& options, cons
     return true;
 }
 
+// What the summary says of samples beyond full scale: an integer format
+// clipped them, a float one keeps them for a device to clip. Either way the
+// user learns the option and the figure that keep the output below it.
+std::string OversNote(const CRenderer& renderer, const CSoundFileSink& sink, const OutputEncoding& encoding)
+{
+    const bool integer = encoding.coding == SampleCoding::kInt16 || encoding.coding == SampleCoding::kInt24;
+    const uint64_t count = integer ? sink.ClippedSamples() : renderer.SamplesOverFullScale();
+    if (count == 0)
+        return "";
+    const double peakDb = 20.0 * std::log10(static_cast<double>(renderer.Peak()));
+    // Rounded up to a tenth of a dB, so that the gain named keeps every sample below.
+    const double lower = std::max(0.1, std::ceil(peakDb * 10.0) / 10.0);
+    char advice[160];
+    std::snprintf(advice, sizeof advice, " (peak %+.1f dBFS; --gain -%.1f renders below full scale)",
+                  peakDb, lower);
+    return "; " + std::to_string(count) +
+           (integer ? " samples clipped at full scale" : " samples over full scale, which a device clips") +
+           advice;
+}
+
 class CProgressBar {
 public:
     CProgressBar(uint64_t total, uint32_t rate)
@@ -211,7 +233,8 @@ int main(int argc, char** argv)
     OutputEncoding encoding;
     if (!ChooseOutputEncoding(options.output, options.bits, outputChannels, rate, encoding, error))
         return Fail(error);
-    std::optional<uint64_t> declaredFrames = totalFrames;
+    std::optional<uint64_t> declaredFrames =
+        totalFrames + static_cast<uint64_t>(std::llround(options.tailSeconds * rate));
     for (const auto& source : sources)
         if (!source->LengthKnown())
             declaredFrames.reset();
@@ -231,6 +254,10 @@ int main(int argc, char** argv)
             return Fail(error);
         }
     }
+    if (!renderer.RenderTail(sink, error)) {
+        bar.Finish();
+        return Fail(error);
+    }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bar.Finish();
@@ -242,11 +269,7 @@ int main(int argc, char** argv)
     for (uint32_t mask : masks)
         layouts += (layouts.empty() ? "" : " then ") + LayoutName(mask);
     const std::string target = encoding.standardOutput ? "standard output" : options.output;
-    std::string clipped;
-    if (sink.ClippedSamples() > 0)
-        clipped = "; " + std::to_string(sink.ClippedSamples()) +
-                  " samples clipped at full scale (render at a lower level, or with --bits 32f "
-                  "where the format allows)";
+    const std::string clipped = OversNote(renderer, sink, encoding);
     std::fprintf(stderr, "orvane-render: %llu frames of %s at %u Hz -> %s, %s (%.1fx real time)%s\n",
                  static_cast<unsigned long long>(renderer.FramesRendered()), layouts.c_str(), rate,
                  target.c_str(), EncodingName(encoding).c_str(),

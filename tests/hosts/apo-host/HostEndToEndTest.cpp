@@ -166,7 +166,8 @@ protected:
     }
     // A system program of the same prefix (reg, regsvr32).
     RunResult Wine(const std::string& args) const { return Shell(Environment("APO_HOST_WINE") + " " + args); }
-    RunResult Render(const std::string& args) const { return Shell("'" ORVANE_RENDER "' " + args); }
+    // The DLL plays as the engine runs it, so the renderer keeps the same timing.
+    RunResult Render(const std::string& args) const { return Shell("'" ORVANE_RENDER "' --live-timing " + args); }
 
     // Both tools over the same input with the same arguments; apo-host's
     // output must be orvane-render's, sample for sample.

@@ -187,7 +187,7 @@ TEST(HeadphonePlugin, SwitchToggleCrossfadesLikeTheRenderTool)
     const Sound input = orvane::test::PaddedNoise(6, 48000 * 3, 4800);
     ASSERT_TRUE(orvane::test::WriteSound((dir / "in.wav").string(), input));
     const auto result = orvane::test::RunProcess(
-        {ORVANE_RENDER, "--period", "480", "--layout", "5.1", "--toggle-at", "1,1.5", (dir / "in.wav").string(),
+        {ORVANE_RENDER, "--live-timing", "--period", "480", "--layout", "5.1", "--toggle-at", "1,1.5", (dir / "in.wav").string(),
          (dir / "out.wav").string()},
         60s);
     ASSERT_EQ(result.exitCode, 0) << result.output;

@@ -37,6 +37,9 @@ struct HostCase {
     int rate;
     Controls controls;
     std::vector<std::string> renderOptions;  // the same settings for orvane-render
+    // Zeros before and after the noise; none: sound from the first frame,
+    // where a plugin that starts on the wrong rate's filters shows.
+    size_t padFrames = 4800;
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) { *out << c.label; }
@@ -82,7 +85,7 @@ protected:
     static ProcessResult Render(const std::vector<std::string>& options, uint32_t period,
                                 const std::string& input, const std::string& output)
     {
-        std::vector<std::string> argv = {ORVANE_RENDER, "--period", std::to_string(period)};
+        std::vector<std::string> argv = {ORVANE_RENDER, "--live-timing", "--period", std::to_string(period)};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {input, output});
         return RunProcess(argv, 60s);
@@ -95,7 +98,7 @@ TEST_P(OfflineHosts, OutputEqualsTheRenderToolAtTheSameBlockSize)
 {
     const HostCase& c = GetParam();
     // Not a multiple of any block size here, so every host ends on a shorter block.
-    Sound input = orvane::test::PaddedNoise(c.channels, 30011, 4800, c.rate);
+    Sound input = orvane::test::PaddedNoise(c.channels, 30011, c.padFrames, c.rate);
     ASSERT_TRUE(orvane::test::WriteSound(Path("in.wav"), input));
 
     const ProcessResult host = RunHost(c.host, c.blockFrames, c.plugin, c.controls, Path("in.wav"),
@@ -135,7 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--upmix", "custom", "--shelf", "--no-autobalance", "--dimension", "-5"}},
         HostCase{"lv2proc_71_defaults", Host::kLv2proc, 512, k71, 8, "7.1-side", 96000, {}, {}},
         HostCase{"lv2proc_51_movie_inverted", Host::kLv2proc, 512, k51, 6, "5.1", 44100,
-                 {{"inverted_matrix", "1"}}, {"--inverted-matrix"}}),
+                 {{"inverted_matrix", "1"}}, {"--inverted-matrix"}},
+        HostCase{"lv2apply_stereo_44k_from_the_first_frame", Host::kLv2apply, 1, kStereo, 2, "stereo", 44100,
+                 {}, {}, 0},
+        HostCase{"lv2file_512_51_44k_from_the_first_frame", Host::kLv2file, 512, k51, 6, "5.1", 44100,
+                 {}, {}, 0},
+        HostCase{"lv2proc_71_44k_from_the_first_frame", Host::kLv2proc, 512, k71, 8, "7.1-side", 44100,
+                 {}, {}, 0},
+        HostCase{"lv2file_480_stereo_gain", Host::kLv2file, 480, kStereo, 2, "stereo", 48000,
+                 {{"gain", "-4.5"}}, {"--gain", "-4.5"}}),
     [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.label); });
 
 // The virtualizer restarts after a call whose input is all exact zeros, so a

@@ -503,3 +503,130 @@ TEST_F(RenderTest, RateTheEnginesDoNotListStillRendersAndTheSummarySaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+// Index of the first frame with any channel not exactly zero; -1 if none.
+long FirstSound(const Sound& sound)
+{
+    for (size_t frame = 0; frame < sound.Frames(); ++frame)
+        for (int c = 0; c < sound.channels; ++c)
+            if (sound.samples[frame * sound.channels + c] != 0.0f)
+                return static_cast<long>(frame);
+    return -1;
+}
+
+Sound Impulse(int channels, size_t frames, size_t at, int rate)
+{
+    Sound sound;
+    sound.channels = channels;
+    sound.rate = rate;
+    sound.samples.assign(frames * channels, 0.0f);
+    std::fill_n(sound.samples.begin() + static_cast<long>(at * channels), channels, 0.5f);
+    return sound;
+}
+
+// Every path's output starts where its input does; the live timing keeps
+// the processed path's delay instead.
+TEST_F(RenderTest, OutputKeepsTimeWithTheInputOnEveryPath)
+{
+    struct Case {
+        const char* options;
+        int channels;
+        int rate;
+        long liveDelay;  // frames, with --live-timing
+    };
+    const Case cases[] = {
+        {"", 2, 48000, 247},                    // the upmix decoder: 5 ms and a block
+        {"", 2, 44100, 227},
+        {"--layout 5.1", 6, 48000, 247},
+        {"--upmix music --period 333", 2, 48000, 247},
+        {"--upmix off", 2, 48000, 0},
+        {"--switch off", 2, 48000, 0},
+        {"--layout 7.1-side", 8, 48000, 0},
+        {"--upmix-only", 2, 48000, 247},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " at " + std::to_string(c.rate));
+        WriteSound(Path("impulse.wav"), Impulse(c.channels, 4801, 100, c.rate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        ASSERT_EQ(Render(std::string(c.options) + " impulse.wav aligned.wav").status, 0);
+        ASSERT_EQ(Render(std::string(c.options) + " --live-timing impulse.wav live.wav").status, 0);
+        const Sound aligned = ReadSound(Path("aligned.wav"));
+        const Sound live = ReadSound(Path("live.wav"));
+        ASSERT_EQ(aligned.Frames(), 4801u);
+        ASSERT_EQ(live.Frames(), 4801u);
+        EXPECT_EQ(FirstSound(aligned), 100);
+        EXPECT_EQ(FirstSound(live), 100 + c.liveDelay);
+        // The same rendering, only earlier.
+        const size_t shift = static_cast<size_t>(c.liveDelay) * aligned.channels;
+        EXPECT_TRUE(std::equal(live.samples.begin() + static_cast<long>(shift), live.samples.end(),
+                               aligned.samples.begin()));
+    }
+}
+
+// A file shorter than the delay still sounds, and --tail adds the decay of
+// the reverberation after the last frame.
+TEST_F(RenderTest, ShortFilesSoundAndTheTailAddsTheDecay)
+{
+    WriteSound(Path("ten.wav"), Noise(2, 10), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(Render("ten.wav short.wav").status, 0);
+    const Sound shortOne = ReadSound(Path("short.wav"));
+    ASSERT_EQ(shortOne.Frames(), 10u);
+    EXPECT_EQ(FirstSound(shortOne), 0);
+
+    const RunResult run = Render("--tail 0.5 ten.wav tail.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Sound tail = ReadSound(Path("tail.wav"));
+    ASSERT_EQ(tail.Frames(), 10u + 24000u);
+    EXPECT_TRUE(std::equal(shortOne.samples.begin(), shortOne.samples.end(), tail.samples.begin()));
+    // Still sounding a quarter of a second after the input ended.
+    float late = 0.0f;
+    for (size_t i = 12000 * 2; i < 13000 * 2; ++i)
+        late = std::max(late, std::fabs(tail.samples[i]));
+    // (A restarted virtualizer would leave nothing near this.)
+    EXPECT_GT(late, 1e-6f);
+
+    for (const char* bad : {"--tail -1", "--tail 61", "--tail x"}) {
+        const RunResult refused = Render(std::string(bad) + " ten.wav out.wav");
+        EXPECT_NE(refused.status, 0) << bad;
+        EXPECT_NE(refused.output.find("for --tail (expected 0 to 60 seconds)"), std::string::npos) << refused.output;
+    }
+}
+
+// --gain scales the finished output, bit for bit as the plugin's control
+// does; overs are counted in float output too, with the gain that avoids them.
+TEST_F(RenderTest, GainScalesTheOutputAndOversAreReportedInEveryFormat)
+{
+    Sound loud;
+    loud.channels = 2;
+    loud.rate = 48000;
+    for (int i = 0; i < 4800; ++i)
+        loud.samples.insert(loud.samples.end(), {0.5f, i < 10 ? 1.25f : -0.25f});
+    WriteSound(Path("loud.wav"), loud, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    RunResult run = Render("--switch off loud.wav float.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("10 samples over full scale"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("peak +1.9 dBFS; --gain -2.0 renders below full scale"), std::string::npos)
+        << run.output;
+
+    run = Render("--switch off --gain -2 loud.wav lowered.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("full scale"), std::string::npos) << run.output;
+    const Sound lowered = ReadSound(Path("lowered.wav"));
+    const auto factor = static_cast<float>(std::pow(10.0, -2.0 / 20.0));
+    ASSERT_EQ(lowered.samples.size(), loud.samples.size());
+    for (size_t i = 0; i < loud.samples.size(); ++i)
+        ASSERT_EQ(lowered.samples[i], loud.samples[i] * factor) << "sample " << i;
+
+    run = Render("--switch off --bits 16 loud.wav sixteen.wav");
+    EXPECT_NE(run.output.find("samples clipped at full scale (peak +1.9 dBFS; --gain -2.0"), std::string::npos)
+        << run.output;
+    for (const char* bad : {"--gain 13", "--gain -61", "--gain 3dB", "--gain ' -3'"}) {
+        const RunResult refused = Render(std::string(bad) + " loud.wav out.wav");
+        EXPECT_NE(refused.status, 0) << bad;
+        EXPECT_NE(refused.output.find("(expected -60 to +12 dB)"), std::string::npos) << refused.output;
+    }
+}
+
+}  // namespace

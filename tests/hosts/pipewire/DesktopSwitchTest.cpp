@@ -40,6 +40,15 @@ context.objects = [
 )");
 }
 
+// What `make install` leaves for the session: the two sinks, `more` drop-ins,
+// and the WirePlumber script that keeps a stream's channels.
+CPrivatePipeWire::Desktop InstalledDesktop(std::vector<fs::path> more)
+{
+    const fs::path confs(ORVANE_PIPEWIRE_CONFS);
+    more.insert(more.begin(), {confs / "orvane-headphones-7.1.conf", confs / "orvane-headphones-stereo.conf"});
+    return {more, {confs / "orvane-headphones-streams.lua"}, {confs / "60-orvane-headphones.lua"}, {}};
+}
+
 std::string TestFolderName(const char* what)
 {
     return std::string(what) + "-" + std::to_string(getpid()) + "-" +
@@ -49,9 +58,7 @@ std::string TestFolderName(const char* what)
 class DesktopSwitch : public testing::Test {
 protected:
     DesktopSwitch()
-        : pipewire_(fs::temp_directory_path() / TestFolderName("orvane-desktop"),
-                    {{fs::path(ORVANE_PIPEWIRE_CONFS) / "orvane-headphones-7.1.conf",
-                      fs::path(ORVANE_PIPEWIRE_CONFS) / "orvane-headphones-stereo.conf", OddDeviceDropIn()}})
+        : pipewire_(fs::temp_directory_path() / TestFolderName("orvane-desktop"), InstalledDesktop({OddDeviceDropIn()}))
     {
         fs::remove_all(OddDeviceDropIn().parent_path());
     }
@@ -87,6 +94,9 @@ TEST_F(DesktopSwitch, MakesTheSinkTheDefaultOutputAndGivesTheDeviceBack)
     auto result = Switch("on");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(DefaultBecomes("orvane_headphones_71"));
+    // Named as the sound settings show it.
+    EXPECT_NE(result.output.find("playing through \"Orvane Headphones (virtual 7.1)\""), std::string::npos)
+        << result.output;
 
     // A program that plays now is linked to the sink, and the sink still
     // plays to the card.
@@ -107,6 +117,7 @@ TEST_F(DesktopSwitch, MakesTheSinkTheDefaultOutputAndGivesTheDeviceBack)
     result = Switch("off");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(DefaultBecomes("test_headphones"));
+    EXPECT_NE(result.output.find("playing through \"Test headphones\" again"), std::string::npos) << result.output;
 
     // Nothing more to give back.
     result = Switch("off");
@@ -143,7 +154,7 @@ class DesktopWithoutTheSinks : public testing::Test {
 protected:
     DesktopWithoutTheSinks()
         : pipewire_(fs::temp_directory_path() / TestFolderName("orvane-bare-desktop"),
-                    {{WriteDropIn("nothing.conf", "# no sinks\n")}})
+                    {{WriteDropIn("nothing.conf", "# no sinks\n")}, {}, {}, {}})
     {
         fs::remove_all(WriteDropIn("nothing.conf", "").parent_path());
     }
@@ -169,6 +180,43 @@ TEST_F(DesktopWithoutTheSinks, RefusesASinkThatIsNotLoaded)
         EXPECT_EQ(pipewire_.DefaultNode("default.configured.audio.sink"), "");
     }
     EXPECT_FALSE(fs::exists(pipewire_.Folder() / "state" / "orvane" / "previous-sink"));
+}
+
+// A saved output that is one of the sinks would leave them nothing to play
+// to: the switch refuses it and leaves the default as it is.
+TEST_F(DesktopSwitch, RefusesToGiveBackOneOfTheSinks)
+{
+    ASSERT_TRUE(pipewire_.Ready()) << "no private PipeWire with WirePlumber";
+    ASSERT_TRUE(pipewire_.WaitForNode("orvane_headphones_stereo"));
+    fs::create_directories(pipewire_.Folder() / "state" / "orvane");
+    std::ofstream(pipewire_.Folder() / "state" / "orvane" / "previous-sink") << "orvane_headphones_stereo\n";
+    const auto result = Switch("off");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("one of the Orvane sinks"), std::string::npos) << result.output;
+    EXPECT_EQ(pipewire_.DefaultNode("default.audio.sink"), CPrivatePipeWire::kDevice);
+}
+
+// Help is asked for: it goes to standard output with success; a wrong word
+// gets the usage on standard error and status 2.
+TEST(DesktopSwitchWithoutPipeWire, HelpGoesToStandardOutput)
+{
+    const struct {
+        const char* arguments;
+        const char* redirect;  // what is thrown away
+        int status;
+    } cases[] = {
+        {"--help", "2>/dev/null", 0},
+        {"-h", "2>/dev/null", 0},
+        {"sideways", ">/dev/null", 2},
+        {"", ">/dev/null", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto result = orvane::test::RunProcess(
+            {"sh", "-c", std::string("'") + ORVANE_SWITCH + "' " + c.arguments + " " + c.redirect}, 20s);
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_NE(result.output.find("usage: orvane-headphones on|stereo|off"), std::string::npos) << result.output;
+    }
 }
 
 // With no PipeWire to talk to, the switch says so and keeps what it saved.

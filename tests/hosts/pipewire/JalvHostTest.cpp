@@ -48,7 +48,7 @@ TEST(JalvHost, PlaysThe51PluginAsTheRenderToolDoesAtTheQuantum)
     EXPECT_TRUE(jalv->Running()) << "jalv ended early";
     jalv.reset();
 
-    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--period", "1024", "--layout", "5.1", "--upmix",
+    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--live-timing", "--period", "1024", "--layout", "5.1", "--upmix",
                                                   "music", "--dimension", "-2", (folder / "in.wav").string(),
                                                   (folder / "expected.wav").string()},
                                                  60s);

@@ -72,7 +72,8 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
         for (int channel = 0; channel < fileChannels; ++channel)
             sinkInput.samples[i * sinkChannels + channel] = input.At(i, channel);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "sink-input.wav").string(), sinkInput));
-    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--period", "1024", "--layout", c.layout,
+    // The sinks play at their output gain.
+    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--live-timing", "--gain", "-6", "--period", "1024", "--layout", c.layout,
                                                   (folder / "sink-input.wav").string(),
                                                   (folder / "expected.wav").string()},
                                                  60s);

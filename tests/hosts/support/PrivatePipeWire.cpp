@@ -121,6 +121,15 @@ CPrivatePipeWire::CPrivatePipeWire(const fs::path& folder, const Desktop& deskto
             return;
         for (const fs::path& dropIn : desktop.dropIns)
             fs::copy_file(dropIn, dropInFolder / dropIn.filename(), fs::copy_options::overwrite_existing);
+        const auto copyInto = [&](const std::vector<fs::path>& files, const fs::path& folder) {
+            fs::create_directories(folder);
+            for (const fs::path& file : files)
+                fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
+        };
+        copyInto(desktop.wireplumberScripts, folder_ / "config" / "wireplumber" / "scripts");
+        copyInto(desktop.wireplumberPolicies, folder_ / "config" / "wireplumber" / "policy.lua.d");
+        for (const auto& [name, value] : desktop.environment)
+            environment_[name] = value;
         const std::string bus = (folder_ / "run" / "bus").string();
         environment_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
         bus_ = std::make_unique<CBackgroundProcess>(

@@ -25,10 +25,15 @@ public:
     static constexpr uint32_t kRate = 48000;
 
     // With a session manager, as on a desktop: WirePlumber on a private
-    // D-Bus, a null sink "test_headphones" as the sound card, and `dropIns`
-    // in the daemon's pipewire.conf.d where a user's install puts them.
+    // D-Bus, a null sink "test_headphones" as the sound card, `dropIns` in
+    // the daemon's pipewire.conf.d and the WirePlumber files in the user's
+    // wireplumber/scripts and policy.lua.d, where a user's install puts them.
+    // `environment` adds to the clients' environment (LV2_PATH, say).
     struct Desktop {
         std::vector<std::filesystem::path> dropIns;
+        std::vector<std::filesystem::path> wireplumberScripts;
+        std::vector<std::filesystem::path> wireplumberPolicies;
+        Environment environment;
     };
     static constexpr const char* kDevice = "test_headphones";
 
