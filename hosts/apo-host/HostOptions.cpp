@@ -1,5 +1,7 @@
 #include "hosts/apo-host/HostOptions.h"
 
+#include "hosts/shared/OptionTable.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -80,111 +82,133 @@ bool ParseChange(const std::string& text, SettingsChange& change, std::string& w
 
 }  // namespace
 
+namespace {
+
+// A handler that reads a 32-bit word into `word`.
+OptionHandler WordInto(uint32_t& word)
+{
+    return [&word](const std::string& v, std::string& expected) {
+        if (!ParseWord(v, word))
+            return expected = "a 32-bit number such as 0x1B", false;
+        return true;
+    };
+}
+
+// A handler that sets `flag`.
+OptionHandler Set(bool& flag, bool to = true)
+{
+    return [&flag, to](const std::string&, std::string&) {
+        flag = to;
+        return true;
+    };
+}
+
+std::vector<OptionRow> HostOptionTable(HostOptions& options)
+{
+    return {
+        {"--demo", "", std::nullopt, Set(options.demo)},
+        {"--dll", "PATH",
+         "the DLL to register (default OrvaneAPO.dll beside\n"
+         "apo-host.exe)",
+         [&](const std::string& v, std::string& expected) {
+             if (v.empty())
+                 return expected = "the path of OrvaneAPO.dll", false;
+             options.dll = v;
+             return true;
+         }},
+        {"--no-register", "", "use the registration already in the registry",
+         Set(options.registerDll, false)},
+        {"--keep-settings", "",
+         "leave the settings key as it is at the start (the\n"
+         "flips of --toggle-at start from the stored switch)",
+         Set(options.keepSettings)},
+        {"--switch", "on|off", "virtualizer switch at the start (default on)",
+         [&](const std::string& v, std::string& expected) {
+             if (v != "on" && v != "off")
+                 return expected = "on or off", false;
+             options.switchOn = v == "on";
+             return true;
+         }},
+        {"--upmix-word", "0xWORD", "PKEY_Upmix_Settings at the start (default 0)",
+         WordInto(options.upmixWord)},
+        {"--debug-mode", "0xWORD", "PKEY_DebugMode_Settings at the start (default: none)",
+         WordInto(options.debugMode)},
+        {"--capture-dir", "DIR",
+         "capture input and output to DIR (both capture\n"
+         "switches on, debug mode on)",
+         [&](const std::string& v, std::string& expected) {
+             if (v.empty())
+                 return expected = "a folder", false;
+             options.captureDir = v;
+             return true;
+         }},
+        {"--toggle-at", "S[,S...]", "flip the switch with reg.exe at these times (seconds)",
+         [&](const std::string& v, std::string& expected) {
+             expected = "seconds, comma-separated, not negative";
+             std::stringstream items(v);
+             std::string item;
+             double seconds = 0.0;
+             while (std::getline(items, item, ',')) {
+                 if (!ParseTime(item, seconds))
+                     return false;
+                 options.toggleAt.push_back(seconds);
+             }
+             return !v.empty() && v.back() != ',';
+         }},
+        {"--set-at", "S:NAME=VALUE",
+         "set one settings value with reg.exe at S seconds;\n"
+         "VALUE a number, a folder for PKEY_APO_DebugOutputPath,\n"
+         "or - to remove the value (repeatable)",
+         [&](const std::string& v, std::string& expected) {
+             SettingsChange change;
+             if (!ParseChange(v, change, expected))
+                 return false;
+             options.changes.push_back(change);
+             return true;
+         }},
+        {"--layout", "0xMASK", "channel mask of IN instead of the file's",
+         [&](const std::string& v, std::string& expected) {
+             uint32_t mask = 0;
+             if (!ParseWord(v, mask) || mask == 0)
+                 return expected = "a channel mask such as 0x3F", false;
+             options.layout = mask;
+             return true;
+         }},
+        {"--period", "FRAMES", "frames per APOProcess call (default 10 ms of IN)",
+         [&](const std::string& v, std::string& expected) {
+             uint32_t frames = 0;
+             if (!ParseWord(v, frames) || frames == 0 || frames > kMaxPeriod)
+                 return expected = "1 to 384000 frames", false;
+             options.period = frames;
+             return true;
+         }},
+        {"--in-place", "", "one buffer for input and output (APO_FLAG_INPLACE)",
+         Set(options.inPlace)},
+        {"--real-time", "",
+         "one period per period of wall-clock time, as the\n"
+         "engine plays (default: as fast as the effect runs)",
+         Set(options.realTime)},
+        {"--stop-event", "NAME",
+         "end the stream cleanly, as a player that closes it,\n"
+         "once the event of that name is set",
+         [&](const std::string& v, std::string& expected) {
+             if (v.empty())
+                 return expected = "the name of an event", false;
+             options.stopEvent = v;
+             return true;
+         }},
+        {"--help", "", "this text", Set(options.help)},
+    };
+}
+
+}  // namespace
+
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options,
                       std::string& error)
 {
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string v;
-        const auto value = [&]() {
-            if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        const auto bad = [&](const std::string& expected) {
-            error = "bad value '" + v + "' for " + arg + " (expected " + expected + ")";
-            return false;
-        };
-
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--demo") {
-            options.demo = true;
-        } else if (arg == "--dll") {
-            if (!value())
-                return false;
-            if (v.empty())
-                return bad("the path of OrvaneAPO.dll");
-            options.dll = v;
-        } else if (arg == "--no-register") {
-            options.registerDll = false;
-        } else if (arg == "--keep-settings") {
-            options.keepSettings = true;
-        } else if (arg == "--switch") {
-            if (!value())
-                return false;
-            if (v != "on" && v != "off")
-                return bad("on or off");
-            options.switchOn = v == "on";
-        } else if (arg == "--upmix-word" || arg == "--debug-mode") {
-            if (!value())
-                return false;
-            uint32_t word = 0;
-            if (!ParseWord(v, word))
-                return bad("a 32-bit number such as 0x1B");
-            (arg == "--upmix-word" ? options.upmixWord : options.debugMode) = word;
-        } else if (arg == "--capture-dir") {
-            if (!value())
-                return false;
-            if (v.empty())
-                return bad("a folder");
-            options.captureDir = v;
-        } else if (arg == "--toggle-at") {
-            if (!value())
-                return false;
-            std::stringstream items(v);
-            std::string item;
-            double seconds = 0.0;
-            while (std::getline(items, item, ',')) {
-                if (!ParseTime(item, seconds))
-                    return bad("seconds, comma-separated, not negative");
-                options.toggleAt.push_back(seconds);
-            }
-            if (v.empty() || v.back() == ',')
-                return bad("seconds, comma-separated, not negative");
-        } else if (arg == "--set-at") {
-            if (!value())
-                return false;
-            SettingsChange change;
-            std::string why;
-            if (!ParseChange(v, change, why))
-                return bad(why);
-            options.changes.push_back(change);
-        } else if (arg == "--layout") {
-            if (!value())
-                return false;
-            uint32_t mask = 0;
-            if (!ParseWord(v, mask) || mask == 0)
-                return bad("a channel mask such as 0x3F");
-            options.layout = mask;
-        } else if (arg == "--period") {
-            if (!value())
-                return false;
-            uint32_t frames = 0;
-            if (!ParseWord(v, frames) || frames == 0 || frames > kMaxPeriod)
-                return bad("1 to 384000 frames");
-            options.period = frames;
-        } else if (arg == "--in-place") {
-            options.inPlace = true;
-        } else if (arg == "--real-time") {
-            options.realTime = true;
-        } else if (arg == "--stop-event") {
-            if (!value())
-                return false;
-            if (v.empty())
-                return bad("the name of an event");
-            options.stopEvent = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    if (!ParseOptionTable(HostOptionTable(options), args, positional, error))
+        return false;
 
     if (!options.captureDir.empty() && options.debugMode != 0 && !(options.debugMode & 1)) {
         error = "--capture-dir needs debug mode on: bit 0 of --debug-mode";
@@ -232,6 +256,7 @@ std::vector<SettingsChange> SettingsSchedule(const HostOptions& options)
 
 std::string HostUsage()
 {
+    HostOptions unused;
     return "Usage: apo-host [OPTIONS] IN.wav OUT.wav\n"
            "       apo-host [OPTIONS] --demo [OUT.wav]\n"
            "\n"
@@ -251,29 +276,8 @@ std::string HostUsage()
            "plain or WAVE_FORMAT_EXTENSIBLE. Its layout comes from the channel mask; without\n"
            "one, 1 channel is mono, 2 stereo, 3 2.1, 4 quad, 5 4.1, 6 5.1, 7 6.1, 8 7.1.\n"
            "\n"
-           "Options:\n"
-           "  --dll PATH              the DLL to register (default OrvaneAPO.dll beside\n"
-           "                          apo-host.exe)\n"
-           "  --no-register           use the registration already in the registry\n"
-           "  --keep-settings         leave the settings key as it is at the start (the\n"
-           "                          flips of --toggle-at start from the stored switch)\n"
-           "  --switch on|off         virtualizer switch at the start (default on)\n"
-           "  --upmix-word 0xWORD     PKEY_Upmix_Settings at the start (default 0)\n"
-           "  --debug-mode 0xWORD     PKEY_DebugMode_Settings at the start (default: none)\n"
-           "  --capture-dir DIR       capture input and output to DIR (both capture\n"
-           "                          switches on, debug mode on)\n"
-           "  --toggle-at S[,S...]    flip the switch with reg.exe at these times (seconds)\n"
-           "  --set-at S:NAME=VALUE   set one settings value with reg.exe at S seconds;\n"
-           "                          VALUE a number, a folder for PKEY_APO_DebugOutputPath,\n"
-           "                          or - to remove the value (repeatable)\n"
-           "  --layout 0xMASK         channel mask of IN instead of the file's\n"
-           "  --period FRAMES         frames per APOProcess call (default 10 ms of IN)\n"
-           "  --in-place              one buffer for input and output (APO_FLAG_INPLACE)\n"
-           "  --real-time             one period per period of wall-clock time, as the\n"
-           "                          engine plays (default: as fast as the effect runs)\n"
-           "  --stop-event NAME       end the stream cleanly, as a player that closes it,\n"
-           "                          once the event of that name is set\n"
-           "  --help                  this text\n"
+           "Options:\n" +
+           OptionTableHelp(HostOptionTable(unused)) +
            "\n"
            "Changes take effect at the first period that starts at or after their time;\n"
            "relative folders are made absolute, since the audio engine runs the effect in\n"
