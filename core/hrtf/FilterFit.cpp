@@ -1,6 +1,6 @@
-#include "design-tools/hrtf/FilterFit.h"
+#include "core/hrtf/FilterFit.h"
 
-#include "design-tools/hrtf/SymmetricSolve.h"
+#include "core/hrtf/SymmetricSolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,9 +65,9 @@ std::vector<double> RelativeWeights(const std::vector<Complex>& measured, int po
 
 }  // namespace
 
-std::vector<double> FitFrequencies(const ConfigModel& model, const FitOptions& options)
+std::vector<double> FitFrequencies(const ConfigModel& model, const FitOptions& options, double setRate)
 {
-    const double high = std::fmin(options.highHz, 0.45 * model.sampleRate);
+    const double high = std::fmin(options.highHz, 0.45 * std::fmin(model.sampleRate, setRate));
     const double octaves = std::log2(high / options.lowHz);
     const int count = static_cast<int>(std::ceil(octaves * options.pointsPerOctave)) + 1;
     std::vector<double> hz(count);
@@ -90,7 +90,7 @@ Complex ModelResponse(const ConfigModel& model, const FilterSet& taps, Role role
     return DirectResponse(path, omega) + EarSum(omega) * filters;
 }
 
-FitResult FitFilters(const ConfigModel& model, const std::array<KemarTarget, kRoleCount>& targets,
+FitResult FitFilters(const ConfigModel& model, const std::array<DirectionTarget, kRoleCount>& targets,
                      const FixedFilters& fixed, const FitOptions& options)
 {
     // The error is measured against the unscaled target, so that it does not
@@ -118,9 +118,9 @@ FitResult FitFilters(const ConfigModel& model, const std::array<KemarTarget, kRo
         double hz;
     };
     std::vector<Equation> equations;
-    const std::vector<double> hz = FitFrequencies(model, options);
+    const std::vector<double> hz = FitFrequencies(model, options, targets[0].SampleRate());
     for (Role role : AllRoles()) {
-        const KemarTarget& target = targets[static_cast<int>(role)];
+        const DirectionTarget& target = targets[static_cast<int>(role)];
         for (Ear ear : {Ear::Left, Ear::Right}) {
             const EarPath path = PathOf(model, role, ear);
             std::vector<Complex> measured(hz.size());

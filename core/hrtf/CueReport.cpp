@@ -1,6 +1,4 @@
-#include "design-tools/hrtf/CueReport.h"
-
-#include "design-tools/hrtf/EngineRender.h"
+#include "core/hrtf/CueReport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,14 +11,13 @@ constexpr double kRenderSeconds = 0.011;
 
 }  // namespace
 
-std::vector<RoleCues> MeasureAllRoles(const KemarSet& set)
+std::vector<RoleCues> MeasureAllRoles(const Targets& targets, const ImpulseRenderer& render)
 {
-    const std::array<KemarTarget, kRoleCount> targets = TargetsFor(set);
     std::vector<RoleCues> all;
     for (const ConfigModel& model : AllConfigs()) {
         const int frames = static_cast<int>(std::lround(kRenderSeconds * model.sampleRate));
         for (Role role : AllRoles()) {
-            const EarPair ears = RenderImpulse(model.config, role, frames);
+            const EarPair ears = render(model, role, frames);
             all.push_back({model.config, role, MeasureCues(ears.left, ears.right, model.sampleRate),
                            targets[static_cast<int>(role)].MeasuredCues()});
         }
@@ -42,9 +39,14 @@ WorstErrors WorstOf(const std::vector<RoleCues>& cues)
     return worst;
 }
 
-void WriteCueTable(std::ostream& out, const std::vector<RoleCues>& cues)
+bool TargetsMet(const WorstErrors& worst)
 {
-    out << "Rendered (KEMAR): ITD in microseconds, ILD per octave band in dB, left over right.\n\n"
+    return worst.itdSeconds <= kItdToleranceSeconds && worst.ildCheckedDb <= kIldToleranceDb;
+}
+
+void WriteCueTable(std::ostream& out, const std::vector<RoleCues>& cues, const std::string& setName)
+{
+    out << "Rendered (" << setName << "): ITD in microseconds, ILD per octave band in dB, left over right.\n\n"
            "| Config | Role | ITD |";
     for (double hz : kOctaveCentresHz) {
         out << " ILD " << (hz < 1000 ? std::to_string(static_cast<int>(hz)) + " Hz"
@@ -68,13 +70,13 @@ void WriteCueTable(std::ostream& out, const std::vector<RoleCues>& cues)
         out << "\n";
     }
     const WorstErrors worst = WorstOf(cues);
-    const bool met = worst.itdSeconds <= kItdToleranceSeconds && worst.ildCheckedDb <= kIldToleranceDb;
+    const bool met = TargetsMet(worst);
     std::snprintf(text, sizeof text, "%.0f us", worst.itdSeconds * 1e6);
     out << "\nWorst ITD error: " << text;
     std::snprintf(text, sizeof text, "%.2f dB", worst.ildCheckedDb);
     out << "; worst ILD error 500 Hz to 4 kHz: " << text;
     std::snprintf(text, sizeof text, "%.2f dB", worst.ildOtherDb);
-    out << "; at 250 Hz and 8 kHz: " << text << ". Targets (60 us, 3 dB) " << (met ? "met" : "NOT met")
+    out << "; at 250 Hz and 8 kHz: " << text << ". Targets (" << std::lround(kItdToleranceSeconds * 1e6) << " us, " << kIldToleranceDb << " dB) " << (met ? "met" : "NOT met")
         << ".\n";
 }
 

@@ -1,4 +1,4 @@
-#include "design-tools/hrtf/BinauralCues.h"
+#include "core/hrtf/BinauralCues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "design-tools/hrtf/FourierTools.h"
+#include "core/hrtf/FourierTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,14 +46,21 @@ void Fft(std::vector<std::complex<double>>& data, bool inverse)
 
 namespace {
 
+// Long enough that the cepstrum of a measured response does not wrap.
 constexpr std::size_t kMinimumPhaseSize = 8192;
 
-std::vector<std::complex<double>> SpectrumOf(const std::vector<double>& x)
+std::size_t TransformSizeFor(std::size_t length)
 {
-    if (x.size() > kMinimumPhaseSize / 2) {
-        throw std::invalid_argument("response too long for the minimum-phase transform");
+    std::size_t size = kMinimumPhaseSize;
+    while (size < 2 * length) {
+        size *= 2;
     }
-    std::vector<std::complex<double>> spectrum(kMinimumPhaseSize);
+    return size;
+}
+
+std::vector<std::complex<double>> SpectrumOf(const std::vector<double>& x, std::size_t size)
+{
+    std::vector<std::complex<double>> spectrum(size);
     for (std::size_t n = 0; n < x.size(); ++n) {
         spectrum[n] = x[n];
     }
@@ -64,7 +71,7 @@ std::vector<std::complex<double>> SpectrumOf(const std::vector<double>& x)
 // log |X| over bins 0 .. size/2, power-averaged over a third of an octave.
 std::vector<double> SmoothedLogMagnitude(const std::vector<std::complex<double>>& spectrum)
 {
-    const std::size_t half = kMinimumPhaseSize / 2;
+    const std::size_t half = spectrum.size() / 2;
     std::vector<double> cumulative(half + 2, 0.0);
     for (std::size_t k = 0; k <= half; ++k) {
         cumulative[k + 1] = cumulative[k] + std::norm(spectrum[k]);
@@ -79,22 +86,54 @@ std::vector<double> SmoothedLogMagnitude(const std::vector<std::complex<double>>
     return smoothed;
 }
 
+std::size_t LongestOf(const std::vector<const std::vector<double>*>& signals)
+{
+    std::size_t longest = 0;
+    for (const std::vector<double>* x : signals) {
+        longest = std::max(longest, x->size());
+    }
+    return longest;
+}
+
 }  // namespace
 
-std::vector<double> EqualisedMinimumPhase(const std::vector<double>& response, const std::vector<double>& reference)
+std::vector<double> EqualisedMinimumPhase(const std::vector<const std::vector<double>*>& responses,
+                                          const std::vector<const std::vector<double>*>& references)
 {
-    std::vector<std::complex<double>> spectrum = SpectrumOf(response);
-    const std::vector<double> equaliser = SmoothedLogMagnitude(SpectrumOf(reference));
-    double peak = 0.0;
-    for (const auto& v : spectrum) {
-        peak = std::fmax(peak, std::abs(v));
+    if (responses.empty() || references.empty()) {
+        throw std::invalid_argument("EqualisedMinimumPhase: nothing to transform");
     }
-    // A floor 200 dB down keeps the logarithm finite at spectral zeros.
-    const double floor = peak * 1e-10;
-    const std::size_t size = kMinimumPhaseSize;
+    const std::size_t size = TransformSizeFor(std::max(LongestOf(responses), LongestOf(references)));
+    std::vector<double> equaliser(size / 2 + 1, 0.0);
+    for (const std::vector<double>* reference : references) {
+        const std::vector<double> smoothed = SmoothedLogMagnitude(SpectrumOf(*reference, size));
+        for (std::size_t k = 0; k < equaliser.size(); ++k) {
+            equaliser[k] += smoothed[k];
+        }
+    }
+    std::vector<double> logMagnitude(size, 0.0);
+    for (const std::vector<double>* response : responses) {
+        const std::vector<std::complex<double>> spectrum = SpectrumOf(*response, size);
+        double peak = 0.0;
+        for (const auto& v : spectrum) {
+            peak = std::fmax(peak, std::abs(v));
+        }
+        if (!(peak > 0.0)) {
+            throw std::runtime_error("a silent response");
+        }
+        // A floor 200 dB down keeps the logarithm finite at spectral zeros.
+        const double floor = peak * 1e-10;
+        for (std::size_t k = 0; k < size; ++k) {
+            logMagnitude[k] += std::log(std::fmax(std::abs(spectrum[k]), floor));
+        }
+    }
+    // Averaged in the log domain: the mean of one is itself, bit for bit.
+    std::vector<std::complex<double>> spectrum(size);
+    const double responseCount = static_cast<double>(responses.size());
+    const double referenceCount = static_cast<double>(references.size());
     for (std::size_t k = 0; k < size; ++k) {
         const std::size_t mirrored = k <= size / 2 ? k : size - k;
-        spectrum[k] = std::log(std::fmax(std::abs(spectrum[k]), floor)) - equaliser[mirrored];
+        spectrum[k] = logMagnitude[k] / responseCount - equaliser[mirrored] / referenceCount;
     }
     Fft(spectrum, true);  // real cepstrum
     for (std::size_t n = 1; n < size / 2; ++n) {
@@ -108,7 +147,7 @@ std::vector<double> EqualisedMinimumPhase(const std::vector<double>& response, c
         v = std::exp(v);
     }
     Fft(spectrum, true);
-    std::vector<double> minimum(response.size());
+    std::vector<double> minimum(LongestOf(responses));
     for (std::size_t n = 0; n < minimum.size(); ++n) {
         minimum[n] = spectrum[n].real();
     }

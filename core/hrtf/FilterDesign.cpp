@@ -1,4 +1,4 @@
-#include "design-tools/hrtf/FilterDesign.h"
+#include "core/hrtf/FilterDesign.h"
 
 namespace orvane::hrtf {
 namespace {
@@ -7,9 +7,9 @@ std::vector<double> AsDoubles(std::initializer_list<float> taps) { return {taps.
 
 }  // namespace
 
-std::array<KemarTarget, kRoleCount> TargetsFor(const KemarSet& set)
+Targets TargetsFor(const MeasuredSet& set)
 {
-    auto target = [&set](Role role) { return KemarTarget(set, InfoOf(role).azimuthDegrees); };
+    auto target = [&set](Role role) { return DirectionTarget(set, InfoOf(role).azimuthDegrees); };
     return {target(Role::FrontLeft), target(Role::Centre), target(Role::FrontRight), target(Role::SideLeft),
             target(Role::SideRight), target(Role::RearLeft), target(Role::RearRight)};
 }
@@ -28,9 +28,9 @@ FixedFilters FixedFiltersOf(const ConfigModel& model)
     return fixed;
 }
 
-std::vector<ConfigDesign> DesignAllConfigs(const KemarSet& set, const FitOptions& options)
+std::vector<ConfigDesign> DesignAllConfigs(const Targets& targets, const FitOptions& options,
+                                           const DesignProgress& progress)
 {
-    const std::array<KemarTarget, kRoleCount> targets = TargetsFor(set);
     std::vector<ConfigDesign> designs;
     for (const ConfigModel& model : AllConfigs()) {
         FitResult fit = FitFilters(model, targets, FixedFiltersOf(model), options);
@@ -39,9 +39,30 @@ std::vector<ConfigDesign> DesignAllConfigs(const KemarSet& set, const FitOptions
                 tap = static_cast<float>(tap);
             }
         }
-        designs.push_back({{&model, fit.taps}, fit.gain, fit.relativeMagnitudeError});
+        designs.push_back({&model, fit.taps, fit.gain, fit.relativeMagnitudeError});
+        if (progress) {
+            progress(model);
+        }
     }
     return designs;
+}
+
+hb_filter_set FilterSetOf(const std::vector<ConfigDesign>& designs)
+{
+    hb_filter_set set{};
+    for (const ConfigDesign& design : designs) {
+        int entry = 0;
+        while (hb_filter_set_config_numbers[entry] != design.model->config) {
+            ++entry;
+        }
+        int next = 0;
+        for (const std::vector<double>& filter : design.taps) {
+            for (double tap : filter) {
+                set.taps[entry][next++] = static_cast<float>(tap);
+            }
+        }
+    }
+    return set;
 }
 
 }  // namespace orvane::hrtf

@@ -1,6 +1,6 @@
-#include "design-tools/hrtf/BinauralCues.h"
+#include "core/hrtf/BinauralCues.h"
 
-#include "design-tools/hrtf/FourierTools.h"
+#include "core/hrtf/FourierTools.h"
 
 #include <cmath>
 #include <complex>

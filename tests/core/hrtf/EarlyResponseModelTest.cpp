@@ -1,6 +1,6 @@
 // The design's model of the engine's early response against the engine itself.
-#include "design-tools/hrtf/EarlyResponseModel.h"
-#include "design-tools/hrtf/EngineRender.h"
+#include "core/hrtf/EarlyResponseModel.h"
+#include "core/hrtf/EngineRender.h"
 
 #include "core/hb/hb_fir_taps.h"
 

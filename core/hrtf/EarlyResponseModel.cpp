@@ -1,4 +1,4 @@
-#include "design-tools/hrtf/EarlyResponseModel.h"
+#include "core/hrtf/EarlyResponseModel.h"
 
 #include <stdexcept>
 #include <string>

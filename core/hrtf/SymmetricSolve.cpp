@@ -1,4 +1,4 @@
-#include "design-tools/hrtf/SymmetricSolve.h"
+#include "core/hrtf/SymmetricSolve.h"
 
 #include <cmath>
 #include <cstddef>
