@@ -87,11 +87,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_CREATE:
         AddControl(window, L"STATIC", L"", SS_LEFTNOWORDWRAP, 12, 12, 600, 20, kCurrentFiltersId);
-        AddControl(window, L"BUTTON", L"Open a filter file...", BS_PUSHBUTTON | WS_TABSTOP, 12, 40, 180, 28,
+        AddControl(window, L"BUTTON", L"&Open a filter file...", BS_PUSHBUTTON | WS_TABSTOP, 12, 40, 180, 28,
                    kOpenId);
-        AddControl(window, L"BUTTON", L"Use the built-in filters", BS_PUSHBUTTON | WS_TABSTOP, 204, 40, 180,
+        AddControl(window, L"BUTTON", L"&Use the built-in filters", BS_PUSHBUTTON | WS_TABSTOP, 204, 40, 180,
                    28, kBuiltinId);
-        AddControl(window, L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, 520, 40, 92, 28, kCloseId);
+        AddControl(window, L"BUTTON", L"&Close", BS_PUSHBUTTON | WS_TABSTOP, 520, 40, 92, 28, kCloseId);
         AddControl(window, L"EDIT", L"",
                    WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 12, 80, 600, 360,
                    kReportId);
