@@ -310,25 +310,31 @@ bool AllZero(const float* samples, uint64_t count)
 
 }  // namespace
 
-CVirtualizerMixer::CVirtualizerMixer()
+namespace {
+
+bool AllocateEngine(hb_state*& state, float*& buffer)
 {
     const size_t stateBytes = static_cast<size_t>(hb_state_size());
-    void* state = ::operator new(stateBytes, std::nothrow);
-    if (state == nullptr) {
-        LogWrite(LOG_ERROR, kSource, 22, this, kNoMemory);
-        return;
-    }
+    state = static_cast<hb_state*>(::operator new(stateBytes, std::nothrow));
+    if (state == nullptr)
+        return false;
     std::memset(state, 0, stateBytes);
-    const size_t bufferFloats = static_cast<size_t>(hb_buffer_size()) / sizeof(float);
-    float* buffer = new (std::nothrow) float[bufferFloats]();
-    if (buffer == nullptr) {
-        ::operator delete(state);
-        LogWrite(LOG_ERROR, kSource, 31, this, kNoMemory);
+    buffer = new (std::nothrow) float[static_cast<size_t>(hb_buffer_size()) / sizeof(float)]();
+    return buffer != nullptr;
+}
+
+}  // namespace
+
+CVirtualizerMixer::CVirtualizerMixer()
+{
+    Engine& engine = engines_[playing_];
+    if (!AllocateEngine(engine.state, engine.buffer)) {
+        LogWrite(LOG_ERROR, kSource, engine.state == nullptr ? 22 : 31, this, kNoMemory);
+        ::operator delete(engine.state);
+        engine.state = nullptr;
         return;
     }
-    engineState_ = static_cast<hb_state*>(state);
-    engineBuffer_ = buffer;
-    hb_init(engineState_, engineBuffer_);
+    hb_init(engine.state, engine.buffer);
     engineReady_ = true;
     // Room for every usual period from the start, so that the first period
     // the headphone path plays (after a stream began on the bypass path, say)
@@ -336,13 +342,29 @@ CVirtualizerMixer::CVirtualizerMixer()
     // when it first needs it, and logs if it cannot.
     engineInput_ = new (std::nothrow) float[kReservedEngineFloats]();
     engineInputSize_ = engineInput_ ? kReservedEngineFloats * sizeof(float) : 0;
+    // A listener's filters need a second engine to fade to; without one the
+    // built-in filters play on and SetFilters says so.
+    Engine& next = engines_[1 - playing_];
+    filtersReady_ = filters_.Allocate() && AllocateEngine(next.state, next.buffer);
 }
 
 CVirtualizerMixer::~CVirtualizerMixer()
 {
     delete[] engineInput_;
-    delete[] engineBuffer_;
-    ::operator delete(engineState_);
+    for (Engine& engine : engines_) {
+        delete[] engine.buffer;
+        ::operator delete(engine.state);
+    }
+}
+
+bool CVirtualizerMixer::SetFilters(const hb_filter_set& set)
+{
+    if (!filtersReady_) {
+        if (engines_[playing_].state != nullptr)
+            LogWrite(LOG_ERROR, kSource, 140, this, kNoMemory);
+        return false;
+    }
+    return filters_.Offer(set);
 }
 
 void CVirtualizerMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format)
@@ -350,14 +372,94 @@ void CVirtualizerMixer::Setup(const UNCOMPRESSEDAUDIOFORMAT& format)
     inputChannels_ = format.dwSamplesPerFrame;
     channelMask_ = format.dwChannelMask;
     configuration_ = EngineConfiguration(format.fFramesPerSecond);
-    if (engineState_ != nullptr)
-        hb_set(engineState_, HB_PARAM_CONFIG, configuration_);
+    const float fade = format.fFramesPerSecond / 100.0f;
+    fadeFrames_ = fade >= 4800.0f ? 4800u : fade >= 32.0f ? static_cast<uint32_t>(fade) : 32u;
+    for (Engine& engine : engines_)
+        if (engine.state != nullptr)
+            hb_set(engine.state, HB_PARAM_CONFIG, configuration_);
+}
+
+void CVirtualizerMixer::StartEngine()
+{
+    // A fresh engine has nothing to fade from: a waiting or half-faded set
+    // plays at once.
+    if (filtersReady_) {
+        if (fading_)
+            filters_.Settle();
+        fading_ = false;
+        if (filters_.Take() != nullptr)
+            filters_.Settle();
+    }
+    Engine& engine = engines_[playing_];
+    hb_init(engine.state, engine.buffer);
+    if (filtersReady_)
+        hb_use_table(engine.state, filters_.Playing().slots);
+    rendered_ = false;
+}
+
+void CVirtualizerMixer::TakeOfferedFilters()
+{
+    if (!filtersReady_ || fading_)
+        return;
+    const hb_filter_table* next = filters_.Take();
+    if (next == nullptr)
+        return;
+    Engine& from = engines_[playing_];
+    if (!rendered_) {
+        filters_.Settle();
+        hb_use_table(from.state, next->slots);
+        return;
+    }
+    // The engine fading in starts from the playing one's whole memory, so
+    // that only the filters differ between the two.
+    Engine& to = engines_[1 - playing_];
+    *to.state = *from.state;
+    to.state->buf = to.buffer;
+    to.state->cursor = to.buffer + (from.state->cursor - from.state->buf);
+    std::memcpy(to.buffer, from.buffer, static_cast<size_t>(hb_buffer_size()));
+    hb_use_table(to.state, next->slots);
+    fading_ = true;
+    fadeDone_ = 0;
+}
+
+void CVirtualizerMixer::RenderFading(uint32_t engineChannels, uint32_t frameCount, float* output)
+{
+    uint32_t done = 0;
+    while (done < frameCount && fading_) {
+        // A Setup at another rate may shorten a running fade below what it
+        // has rendered: it then ends at once.
+        const uint32_t left = fadeFrames_ > fadeDone_ ? fadeFrames_ - fadeDone_ : 0;
+        uint32_t n = frameCount - done;
+        n = n < kFadeChunk ? n : kFadeChunk;
+        n = n < left ? n : left;
+        const float* in = engineInput_ + size_t{done} * engineChannels;
+        float* out = output + 2 * size_t{done};
+        if (n > 0) {
+            hb_process(engines_[playing_].state, in, out, static_cast<int>(n));
+            hb_process(engines_[1 - playing_].state, in, fadeOutput_, static_cast<int>(n));
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            const float g = static_cast<float>(fadeDone_ + k + 1) / static_cast<float>(fadeFrames_);
+            for (int ear = 0; ear < 2; ++ear)
+                out[2 * k + ear] += g * (fadeOutput_[2 * k + ear] - out[2 * k + ear]);
+        }
+        fadeDone_ += n;
+        done += n;
+        if (fadeDone_ >= fadeFrames_) {
+            playing_ = 1 - playing_;
+            filters_.Settle();
+            fading_ = false;
+        }
+    }
+    if (done < frameCount)
+        hb_process(engines_[playing_].state, engineInput_ + size_t{done} * engineChannels,
+                   output + 2 * size_t{done}, static_cast<int>(frameCount - done));
 }
 
 void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const float* input,
                                 float* output)
 {
-    if (engineState_ == nullptr)
+    if (engines_[playing_].state == nullptr)
         return;
     // The reverberation of a stream that falls silent decays towards the
     // subnormal range, where every operation on it would cost many times more.
@@ -395,18 +497,24 @@ void CVirtualizerMixer::Process(uint32_t channels, uint32_t frameCount, const fl
             zerosSinceReset_ = true;
             return;
         }
-        hb_init(engineState_, engineBuffer_);
+        StartEngine();
         engineReady_ = true;
         // Rendered, those zeros would have left the fresh engine to take up the
         // configuration asked for since, as it does now.
         if (zerosSinceReset_)
-            hb_set(engineState_, HB_PARAM_CONFIG, configuration_);
+            hb_set(engines_[playing_].state, HB_PARAM_CONFIG, configuration_);
         zerosSinceReset_ = false;
     }
-    hb_set(engineState_, HB_PARAM_CHANNELS,
-           engineChannels > INT_MAX ? INT_MAX : static_cast<int>(engineChannels));
+    TakeOfferedFilters();
+    for (int e = 0; e < (fading_ ? 2 : 1); ++e)
+        hb_set(engines_[e == 0 ? playing_ : 1 - playing_].state, HB_PARAM_CHANNELS,
+               engineChannels > INT_MAX ? INT_MAX : static_cast<int>(engineChannels));
 
     VirtualizerRearrange(channelMask_, input, channels, engineInput_, engineChannels, frameCount);
-    hb_process(engineState_, engineInput_, output, static_cast<int>(frameCount));
+    if (fading_)
+        RenderFading(engineChannels, frameCount, output);
+    else
+        hb_process(engines_[playing_].state, engineInput_, output, static_cast<int>(frameCount));
+    rendered_ = true;
     chain_.Forward(GetOutputChannels(), frameCount, output, output);
 }

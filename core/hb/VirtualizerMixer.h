@@ -5,7 +5,9 @@
 #pragma once
 
 #include "core/mixer/Mixer.h"
+#include "core/hb/FilterTableExchange.h"
 #include "core/hb/hb.h"
+#include "core/hb/hb_filter_set.h"
 #include "core/mixer/StreamFormat.h"
 
 #include <cstdint>
@@ -41,9 +43,35 @@ public:
         zerosSinceReset_ = false;
     }
 
+    // Not real-time; one caller at a time, from any thread. Builds the
+    // engine's records with the set's head-related filters and hands them to
+    // the real-time side. A playing engine crossfades to them over 10 ms from
+    // its next Process (the two filters' outputs from one memory of the
+    // past, so nothing clicks); an engine that has rendered nothing since it
+    // started takes them at once. False, with the current filters playing on,
+    // for an invalid set or a mixer without room for a second set.
+    bool SetFilters(const hb_filter_set& set);
+
 private:
-    hb_state* engineState_ = nullptr;
-    float* engineBuffer_ = nullptr;
+    struct Engine {
+        hb_state* state = nullptr;
+        float* buffer = nullptr;
+    };
+    static constexpr uint32_t kFadeChunk = 256;  // frames rendered twice per step of a fade
+
+    void StartEngine();
+    void TakeOfferedFilters();
+    void RenderFading(uint32_t engineChannels, uint32_t frameCount, float* output);
+
+    Engine engines_[2];  // the one playing and the one a fade goes to
+    int playing_ = 0;
+    CFilterTableExchange filters_;
+    bool filtersReady_ = false;        // filters_ and the second engine are there
+    bool rendered_ = false;            // since the engine last started
+    uint32_t fadeFrames_ = 480;        // 10 ms at the stream's rate
+    uint32_t fadeDone_ = 0;            // frames of the running fade rendered
+    bool fading_ = false;
+    float fadeOutput_[2 * kFadeChunk] = {};
     float* engineInput_ = nullptr;
     uint32_t engineInputSize_ = 0;  // bytes
     uint32_t inputChannels_ = 0;

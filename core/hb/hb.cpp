@@ -15,7 +15,7 @@ constexpr int kInitialLength = 3588;
 bool RequestValid(const hb_state& hb)
 {
     return hb.req_config >= 0 && hb.req_config < HB_CONFIG_SLOTS &&
-           hb_config_table[hb.req_config] != nullptr && hb.req_channels >= 0 &&
+           hb.table[hb.req_config] != nullptr && hb.req_channels >= 0 &&
            hb.req_channels <= HB_MAX_CHANNELS;
 }
 
@@ -58,7 +58,22 @@ void hb_init(hb_state* hb, float* buf)
     hb->length = kInitialLength;
     hb->buf = buf;
     hb->cursor = buf;
+    hb->table = hb_config_table;
     std::memset(buf, 0, sizeof(float) * kInitialLength);
+}
+
+void hb_use_table(hb_state* hb, const hb_coefs* const* table)
+{
+    if (!HB_CHECK(hb))
+        return;
+    if (table == nullptr)
+        table = hb_config_table;
+    bool sameSlots = true;
+    for (int i = 0; i < HB_CONFIG_SLOTS; ++i)
+        sameSlots = sameSlots && (table[i] != nullptr) == (hb_config_table[i] != nullptr);
+    if (!HB_CHECK(sameSlots))
+        return;
+    hb->table = table;
 }
 
 void hb_set(hb_state* hb, int arg, int value)

@@ -26,6 +26,7 @@ struct hb_state {
     int32_t length;        // active buffer length in floats
     float* buf;            // start of the caller's state buffer
     float* cursor;         // current position, from buf to buf + length - 1
+    const hb_coefs* const* table;  // the records played: hb_config_table or a filter set's
 };
 
 // The settable parameters of hb_set / hb_get.
@@ -56,8 +57,16 @@ extern const int32_t hb_length_table[HB_CONFIG_SLOTS];
 int hb_state_size();
 int hb_buffer_size();
 
-// Configuration 0 with no channels and a cleared buffer: renders silence.
+// Configuration 0 with no channels and a cleared buffer, playing the compiled
+// records of hb_config_table: renders silence.
 void hb_init(hb_state* hb, float* buf);
+
+// Real-time. Plays the records of `table` (null: hb_config_table) from the next
+// hb_process on, without touching the buffer: a table of the same filled slots
+// as hb_config_table (a filter set's, hb_filter_set.h) shares the buffer
+// layout of every configuration, so the engine's memory stays valid. The table
+// must outlive its use; a table with other filled slots is refused.
+void hb_use_table(hb_state* hb, const hb_coefs* const* table);
 
 // Records a request that the next hb_process (or hb_apply_request) accepts or
 // withdraws; the value is not examined here.
@@ -66,7 +75,7 @@ void hb_set(hb_state* hb, int arg, int value);
 // The requested value, which equals the active one once the request step ran.
 int hb_get(const hb_state* hb, int arg);
 
-// True when the requested configuration slot is filled and the requested
+// True when the requested configuration slot (of the state's table) is filled and the requested
 // channel count lies between 0 and 7.
 bool hb_request_valid(const hb_state* hb);
 

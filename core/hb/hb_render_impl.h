@@ -463,7 +463,7 @@ void Render(hb_state& hb, const float* in, float* out, int frames)
 {
     constexpr hb_region kRegion = hb_region_of(hb_fir_lengths_of(Config));
 
-    const hb_record_view record = hb_read_record(hb_config_table[Config], Config);
+    const hb_record_view record = hb_read_record(hb.table[Config], Config);
     const Coefficients<Config> c(record);
     const hb_layout l = hb_plan_layout(record);
     const int length = hb.length;

@@ -18,9 +18,9 @@ void WriteDecibels(std::ostream& out, std::complex<double> value)
 
 }  // namespace
 
-void WritePlotData(std::ostream& out, const ConfigDesign& design, const std::array<KemarTarget, kRoleCount>& targets)
+void WritePlotData(std::ostream& out, const ConfigDesign& design, const Targets& targets)
 {
-    const ConfigModel& model = *design.taps.model;
+    const ConfigModel& model = *design.model;
     const double highest = 0.5 * model.sampleRate;
     out << "# Hz, then per role (engine order): measured L, measured R, fitted L, fitted R [dB]\n";
     for (int i = 0; i < kPoints; ++i) {
@@ -29,7 +29,7 @@ void WritePlotData(std::ostream& out, const ConfigDesign& design, const std::arr
         std::snprintf(text, sizeof text, "%.2f", hz);
         out << text;
         for (Role role : AllRoles()) {
-            const KemarTarget& target = targets[static_cast<int>(role)];
+            const DirectionTarget& target = targets[static_cast<int>(role)];
             for (Ear ear : {Ear::Left, Ear::Right}) {
                 if (hz <= 0.5 * target.SampleRate()) {
                     WriteDecibels(out, design.gain * target.Response(ear, hz));
@@ -38,7 +38,7 @@ void WritePlotData(std::ostream& out, const ConfigDesign& design, const std::arr
                 }
             }
             for (Ear ear : {Ear::Left, Ear::Right}) {
-                WriteDecibels(out, ModelResponse(model, design.taps.taps, role, ear, hz));
+                WriteDecibels(out, ModelResponse(model, design.taps, role, ear, hz));
             }
         }
         out << "\n";

@@ -2,7 +2,7 @@
 // one configuration, every role and both ears.
 #pragma once
 
-#include "design-tools/hrtf/FilterDesign.h"
+#include "core/hrtf/FilterDesign.h"
 
 #include <ostream>
 
@@ -12,6 +12,6 @@ namespace orvane::hrtf {
 // then for each role in engine order the measured left, measured right,
 // fitted left and fitted right magnitudes in dB. The measurement is scaled by
 // the fit's gain and left out ("?") above its own half sample rate.
-void WritePlotData(std::ostream& out, const ConfigDesign& design, const std::array<KemarTarget, kRoleCount>& targets);
+void WritePlotData(std::ostream& out, const ConfigDesign& design, const Targets& targets);
 
 }  // namespace orvane::hrtf

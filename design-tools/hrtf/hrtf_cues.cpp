@@ -4,7 +4,8 @@
 //
 //   hrtf_cues [--sofa FILE]
 
-#include "design-tools/hrtf/CueReport.h"
+#include "core/hrtf/CueReport.h"
+#include "core/hrtf/EngineRender.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,12 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const std::vector<RoleCues> cues = MeasureAllRoles(KemarSet::Load(sofa));
-        WriteCueTable(std::cout, cues);
-        const WorstErrors worst = WorstOf(cues);
-        return worst.itdSeconds <= kItdToleranceSeconds && worst.ildCheckedDb <= kIldToleranceDb ? 0 : 1;
+        const std::vector<RoleCues> cues =
+            MeasureAllRoles(TargetsFor(MeasuredSet::Load(sofa)), [](const ConfigModel& model, Role role, int frames) {
+                return RenderImpulse(model.config, role, frames);
+            });
+        WriteCueTable(std::cout, cues, "KEMAR");
+        return TargetsMet(WorstOf(cues)) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hrtf_cues: %s\n", e.what());
         return 1;

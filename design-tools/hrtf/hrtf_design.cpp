@@ -4,8 +4,8 @@
 //
 //   hrtf_design [--sofa FILE] [--out FILE] [--plot-data DIR]
 
-#include "design-tools/hrtf/FilterDesign.h"
 #include "design-tools/hrtf/PlotData.h"
+#include "design-tools/hrtf/TapsSource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,24 +66,20 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const KemarSet set = KemarSet::Load(args.sofa);
-        const std::vector<ConfigDesign> designs = DesignAllConfigs(set, FitOptions{});
-        std::vector<ConfigTaps> taps;
+        const Targets targets = TargetsFor(MeasuredSet::Load(args.sofa));
+        const std::vector<ConfigDesign> designs = DesignAllConfigs(targets, FitOptions{});
         for (const ConfigDesign& design : designs) {
-            taps.push_back(design.taps);
-            std::fprintf(stderr, "configuration %2d (%g Hz): gain %.4f, relative error %.4f\n",
-                         design.taps.model->config, design.taps.model->sampleRate, design.gain,
-                         design.relativeMagnitudeError);
+            std::fprintf(stderr, "configuration %2d (%g Hz): gain %.4f, relative error %.4f\n", design.model->config,
+                         design.model->sampleRate, design.gain, design.relativeMagnitudeError);
         }
         if (args.out.empty()) {
-            WriteTapsSource(std::cout, taps);
+            WriteTapsSource(std::cout, designs);
         } else {
-            WriteFile(args.out, [&](std::ostream& out) { WriteTapsSource(out, taps); });
+            WriteFile(args.out, [&](std::ostream& out) { WriteTapsSource(out, designs); });
         }
         if (!args.plotDir.empty()) {
-            const auto targets = TargetsFor(set);
             for (const ConfigDesign& design : designs) {
-                WriteFile(args.plotDir + "/config" + std::to_string(design.taps.model->config) + ".dat",
+                WriteFile(args.plotDir + "/config" + std::to_string(design.model->config) + ".dat",
                           [&](std::ostream& out) { WritePlotData(out, design, targets); });
             }
         }

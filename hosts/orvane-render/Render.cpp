@@ -152,6 +152,12 @@ bool CRenderer::RenderQuiet(Stream& stream, uint64_t frames, CSoundFileSink& sin
     return written;
 }
 
+bool CRenderer::UseFilters(const hb_filter_set& filters)
+{
+    const auto& virtualizer = state_->pipeline.Virtualizer();
+    return virtualizer && virtualizer->SetFilters(filters);
+}
+
 bool CRenderer::Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
                        CSoundFileSink& sink, const RenderProgress& progress, std::string& error)
 {

@@ -2,6 +2,7 @@
 // per period, every period a valid buffer.
 #pragma once
 
+#include "core/hb/hb_filter_set.h"
 #include "hosts/shared/FrameSource.h"
 #include "hosts/orvane-render/RenderOptions.h"
 #include "hosts/orvane-render/SoundFileSink.h"
@@ -33,6 +34,10 @@ public:
     // Output samples beyond full scale (above 1 or below -1), and the largest.
     uint64_t SamplesOverFullScale() const { return overs_; }
     float Peak() const { return peak_; }
+
+    // Plays `filters` from the first frame rendered after it (at once before
+    // the first). False when the virtualizer cannot take a set.
+    bool UseFilters(const hb_filter_set& filters);
 
 private:
     struct State;

@@ -23,6 +23,7 @@ struct RenderOptions {
     double tailSeconds = 0.0;        // rendered after IN, for the decay
     bool liveTiming = false;         // keep the processed path's delay
     std::string captureDir;
+    std::string hrtf;  // empty: the built-in head-related filters
     int logLevel = 1;  // "Error"
     std::string logFile;
     bool help = false;

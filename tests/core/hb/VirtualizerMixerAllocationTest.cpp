@@ -1,6 +1,7 @@
 // The mixer's heap use: nothing in steady processing, and every allocation
 // failure logged and survived.
 #include "core/hb/VirtualizerMixer.h"
+#include "core/hb/hb_filter_set.h"
 #include "common/log/Logger.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/LogRecorder.h"
@@ -52,6 +53,51 @@ TEST(VirtualizerMixerAllocation, SteadyProcessingAllocatesNothing)
         mixer->Setup(Format(c.channels, c.mask, 88200.0f));
         mixer->Process(c.channels, 480, input.data(), output.data());
         EXPECT_EQ(AllocationCount() - before, 0);
+    }
+}
+
+TEST(VirtualizerMixerAllocation, TakingAndFadingToASetAllocatesNothing)
+{
+    hb_filter_set set;
+    hb_builtin_filter_set(&set);
+    set.taps[0][0] *= 0.5f;
+    CVirtualizerMixer mixer;
+    mixer.AddMixer(std::make_shared<CountingMixer>());
+    mixer.Setup(Format(6, 0x3F, 48000.0f));
+    std::vector<float> input(6 * 4800, 0.25f), output(2 * 4800);
+    mixer.Process(6, 480, input.data(), output.data());
+    for (int change = 0; change < 3; ++change) {
+        ASSERT_TRUE(mixer.SetFilters(set));  // builds the records: not on the audio thread
+        const long before = AllocationCount();
+        // One period takes the set and starts the fade, one long one renders
+        // it through in steps and settles, and a reset takes the next set.
+        mixer.Process(6, 100, input.data(), output.data());
+        mixer.Process(6, 4800, input.data(), output.data());
+        mixer.Reset();
+        mixer.Process(6, 480, input.data(), output.data());
+        EXPECT_EQ(AllocationCount() - before, 0);
+    }
+}
+
+TEST(VirtualizerMixerAllocation, WithoutRoomForASecondSetTheBuiltinFiltersPlayOn)
+{
+    for (int failing : {4, 5, 6}) {  // after the engine and its input: tables, state, buffer
+        SCOPED_TRACE(failing);
+        ClearLoggedLines();
+        FailNothrowAllocation(failing);
+        CVirtualizerMixer mixer;
+        FailNothrowAllocation(0);
+        EXPECT_TRUE(LoggedLines().empty());
+        hb_filter_set set;
+        hb_builtin_filter_set(&set);
+        EXPECT_FALSE(mixer.SetFilters(set));
+        ASSERT_EQ(LoggedLines().size(), 1u);
+        EXPECT_EQ(LoggedLines()[0].line, 140);
+        EXPECT_EQ(LoggedLines()[0].text, kNoMemory);
+        mixer.Setup(Format(2, 0x3, 48000.0f));
+        std::vector<float> input(2 * 480, 0.25f), output(2 * 480);
+        mixer.Process(2, 480, input.data(), output.data());
+        EXPECT_NE(output[2], 0.0f);
     }
 }
 
