@@ -38,6 +38,7 @@ struct HeadFit {
     std::vector<RoleCues> cues;  // rendered through the engine with `filters`
     WorstErrors worst;
     Asymmetry worstAsymmetry;
+    double cueBandWeight = 1.0;  // above 1 when a second fit weighted the checked bands
 };
 
 // The share of the work done (0 to 1) and what comes next.
