@@ -53,6 +53,7 @@ TEST(MakeInstall, PutsEveryFileIntoFoldersWithSpacesAndQuotes)
         for (const std::string& file : sinks)
             all.push_back(pipewireDir + "/" + file);
         all.push_back(bin + "/orvane-headphones");
+        all.push_back(bin + "/orvane-hrtf");
         return all;
     };
     const InstallCase cases[] = {

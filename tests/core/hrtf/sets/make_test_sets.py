@@ -155,7 +155,7 @@ def main():
     ir, rate, positions = read_sofa(TEMPLATE)
     write_sofa(path("sphere-87mm-48k.sofa"), sphere_set(0.0875, 48000, LENGTH, positions), 48000, positions)
     cloud = fibonacci_grid(DIRECTIONS)
-    write_sofa(path("sphere-70mm-96k.sofa"), sphere_set(0.070, 96000, LENGTH, cartesian_to_spherical(cloud)), 96000,
+    write_sofa(path("sphere-60mm-96k.sofa"), sphere_set(0.060, 96000, LENGTH, cartesian_to_spherical(cloud)), 96000,
                cloud, position_type="cartesian")
     write_sofa(path("kemar-itd-75.sofa"), kemar_itd_scaled(ir, rate, positions, 0.75), rate, positions)
     write_sofa(path("kemar-48k.sofa"), fitted_length(resampled(ir, rate, 48000)), 48000, positions)
