@@ -61,7 +61,7 @@ int Fit(const std::string& sofa, std::filesystem::path output, std::ostream& out
     if (output.empty()) {
         output = DefaultOutput(sofa);
     }
-    if (SameFile(sofa, output) || output == std::filesystem::path(sofa)) {
+    if (SameFile(sofa, output)) {
         err << "orvane-hrtf: " << output.string() << ": is the measured set itself; name another output file\n";
         return 2;
     }
