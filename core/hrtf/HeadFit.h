@@ -1,6 +1,7 @@
 // The run-time fitter: from a listener's measured set (a SOFA file) to the
 // engine's filter set for every rate it serves, with the report of the fit.
-// Not real-time (it takes about a second); errors are returned, never thrown.
+// Not real-time (about a second for KEMAR, twice that for a set that needs a
+// second fit); errors are returned, never thrown.
 #pragma once
 
 #include "core/hb/hb_filter_set.h"
