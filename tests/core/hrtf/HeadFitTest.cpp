@@ -119,25 +119,38 @@ TEST(HeadFit, KemarGivesTheCompiledFiltersBitForBit)
     EXPECT_EQ(fit.worstAsymmetry.ildDb, 0.0);
 }
 
-// The uneven set is KEMAR with the right ear 1.5 dB louder and one sample
-// later, listed first: the reader puts the ears back, the report gives the
-// asymmetry, and the symmetric part is KEMAR's own.
+// KEMAR made uneven: the reader puts the ears back in place and applies the
+// set's delays, the report gives the asymmetry, and the symmetric part that
+// the filters follow is KEMAR's own.
 TEST(HeadFit, AsymmetricEarsAreReportedAndTheirSymmetricPartFitted)
 {
-    const HeadFit& uneven = FitOf("kemar-uneven.sofa").fit;
+    struct Case {
+        const char* set;
+        double itdSeconds;  // the asymmetry made
+        double ildDb;
+    };
+    const Case cases[] = {
+        {"kemar-uneven.sofa", 1.0 / 44100.0, 1.5},   // right ear louder and a sample later, listed first
+        {"kemar-delayed.sofa", 3.0 / 44100.0, 0.0},  // right ear's Data.Delay three samples longer
+    };
     const HeadFit& kemar = FitOf(kDefaultKemarPath).fit;
-    for (const RoleDirections& d : uneven.directions) {
-        SCOPED_TRACE(InfoOf(d.role).name);
-        EXPECT_NEAR(d.asymmetry.itdSeconds, 1.0 / 44100.0, 3e-6);
-        EXPECT_NEAR(d.asymmetry.ildDb, 1.5, 0.1);
-    }
-    ASSERT_EQ(uneven.cues.size(), kemar.cues.size());
-    for (std::size_t i = 0; i < uneven.cues.size(); ++i) {
-        SCOPED_TRACE(std::to_string(uneven.cues[i].config) + " " + InfoOf(uneven.cues[i].role).name);
-        EXPECT_NEAR(uneven.cues[i].measured.itdSeconds, kemar.cues[i].measured.itdSeconds, 3e-6);
-        for (std::size_t b = 0; b < kOctaveCentresHz.size(); ++b) {
-            EXPECT_NEAR(uneven.cues[i].measured.ildDb[b], kemar.cues[i].measured.ildDb[b], 0.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        const HeadFit& uneven = FitOf(c.set).fit;
+        for (const RoleDirections& d : uneven.directions) {
+            SCOPED_TRACE(InfoOf(d.role).name);
+            EXPECT_NEAR(d.asymmetry.itdSeconds, c.itdSeconds, 3e-6);
+            EXPECT_NEAR(d.asymmetry.ildDb, c.ildDb, 0.1);
         }
+        ASSERT_EQ(uneven.cues.size(), kemar.cues.size());
+        for (std::size_t i = 0; i < uneven.cues.size(); ++i) {
+            SCOPED_TRACE(std::to_string(uneven.cues[i].config) + " " + InfoOf(uneven.cues[i].role).name);
+            EXPECT_NEAR(uneven.cues[i].measured.itdSeconds, kemar.cues[i].measured.itdSeconds, 3e-6);
+            for (std::size_t b = 0; b < kOctaveCentresHz.size(); ++b) {
+                EXPECT_NEAR(uneven.cues[i].measured.ildDb[b], kemar.cues[i].measured.ildDb[b], 0.2);
+            }
+        }
+        EXPECT_TRUE(TargetsMet(uneven.worst));
     }
 }
 

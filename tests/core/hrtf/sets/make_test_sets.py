@@ -166,6 +166,9 @@ def main():
     write_sofa(path("kemar-uneven.sofa"), uneven[:, ::-1, :], rate, positions,
                receivers=[[0.0, -0.09, 0.0], [0.0, 0.09, 0.0]])
 
+    # The right ear's broadband delay given apart, as Data.Delay, three samples longer than the left's.
+    write_sofa(path("kemar-delayed.sofa"), ir, rate, positions, delay=[0.0, 3.0])
+
     # Broken files.
     with open(path("kemar-48k.sofa"), "rb") as f:
         good = f.read()
