@@ -67,6 +67,7 @@ demo: build-native
 # PREFIX (say /usr/local): $(PREFIX)/lib/lv2, $(PREFIX)/share/pipewire/
 # pipewire.conf.d and $(PREFIX)/bin; LV2DIR and PIPEWIREDIR name other folders
 # (a system-wide PipeWire reads /etc/pipewire/pipewire.conf.d).
+# orvane-hrtf, the listener's filter fitter, goes to the switch's bin folder.
 ifdef PREFIX
 LV2DIR      ?= $(PREFIX)/lib/lv2
 PIPEWIREDIR ?= $(PREFIX)/share/pipewire/pipewire.conf.d
