@@ -65,7 +65,7 @@ demo: build-native
 	fi
 
 # The Linux plugin, the PipeWire sinks with their switch and WirePlumber
-# script, and orvane-render, built with only what a Linux machine needs.
+# script, orvane-render and orvane-hrtf (the listener's filter fitter), built with only what a Linux machine needs.
 # Without PREFIX, for the user alone: the bundle to ~/.lv2 (where every LV2
 # host looks), the sinks to ~/.config/pipewire/pipewire.conf.d, the script to
 # ~/.config/wireplumber, the programs to ~/.local/bin. With PREFIX (say
@@ -89,7 +89,7 @@ LV2DIR         ?= $(HOME)/.lv2
 PIPEWIREDIR    ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/pipewire/pipewire.conf.d
 WIREPLUMBERDIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/wireplumber
 endif
-INSTALLED := orvane-render orvane-headphone
+INSTALLED := orvane-render orvane-hrtf orvane-headphone
 
 deps-linux:
 	@bash scripts/install-deps --linux

@@ -50,11 +50,22 @@ double ItdOf(const std::vector<double>& left, const std::vector<double>& right, 
     return bestLag;
 }
 
+// The DTFT by a rotating phasor rather than a cosine and sine per sample:
+// the level differences sum thousands of frequencies, and a phasor's drift
+// over a 10 ms window is far below the 0.1 dB they are read to.
 double BandEnergy(const std::vector<double>& x, double sampleRate, double low, double high)
 {
     double energy = 0.0;
     for (double hz = low; hz < high; hz += kIldStepHz) {
-        energy += std::norm(Dtft(x, sampleRate, hz));
+        const double omega = 2.0 * std::numbers::pi * hz / sampleRate;
+        const std::complex<double> step(std::cos(omega), -std::sin(omega));
+        std::complex<double> phasor = 1.0;
+        std::complex<double> sum = 0.0;
+        for (double v : x) {
+            sum += v * phasor;
+            phasor *= step;
+        }
+        energy += std::norm(sum);
     }
     return energy;
 }

@@ -2,6 +2,7 @@
 
 #include "core/hrtf/FourierTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::hrtf {
@@ -21,10 +22,11 @@ std::size_t OnsetOf(const std::vector<double>& response)
     return 0;
 }
 
-// The pair from the nearer ear's onset on.
-EarPair FromOnset(const EarPair& ears, bool rightIsNearer)
+// The pair from the earlier ear's onset on: cut later, a source just off
+// the centre would lose the other ear's first arrival.
+EarPair FromOnset(const EarPair& ears)
 {
-    const std::size_t onset = OnsetOf(rightIsNearer ? ears.right : ears.left);
+    const std::size_t onset = std::min(OnsetOf(ears.left), OnsetOf(ears.right));
     return {{ears.left.begin() + onset, ears.left.end()}, {ears.right.begin() + onset, ears.right.end()}};
 }
 
@@ -38,8 +40,7 @@ DirectionTarget::DirectionTarget(const MeasuredSet& set, double azimuthDegrees) 
     const NearestMeasurement mirror = set.Nearest({-azimuthDegrees, 0.0});
     used_ = {own.measurement->direction, own.distanceDegrees};
     mirror_ = {mirror.measurement->direction, mirror.distanceDegrees};
-    const bool rightIsNearer = azimuthDegrees < 0.0;
-    const EarPair measured = FromOnset(own.measurement->ears, rightIsNearer);
+        const EarPair measured = FromOnset(own.measurement->ears);
     cues_ = MeasureCues(measured.left, measured.right, sampleRate_);
     const EarPair& frontal = set.Nearest({0.0, 0.0}).measurement->ears;
     const std::vector<const std::vector<double>*> references = {&frontal.left, &frontal.right};
@@ -47,7 +48,7 @@ DirectionTarget::DirectionTarget(const MeasuredSet& set, double azimuthDegrees) 
         minimum_ = {EqualisedMinimumPhase({&measured.left}, references),
                     EqualisedMinimumPhase({&measured.right}, references)};
     } else {
-        const EarPair mirrored = FromOnset(mirror.measurement->ears, !rightIsNearer);
+        const EarPair mirrored = FromOnset(mirror.measurement->ears);
         const Cues other = MeasureCues(mirrored.left, mirrored.right, sampleRate_);
         asymmetry_.itdSeconds = 0.5 * std::fabs(cues_.itdSeconds + other.itdSeconds);
         cues_.itdSeconds = 0.5 * (cues_.itdSeconds - other.itdSeconds);

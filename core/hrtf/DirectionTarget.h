@@ -38,8 +38,8 @@
 
 namespace orvane::hrtf {
 
-// The ipsilateral onset: the first sample at which the nearer ear's response
-// reaches this fraction of its peak magnitude (for the centre, the left ear).
+// The onset: the first sample at which the earlier ear's response reaches
+// this fraction of its peak magnitude.
 inline constexpr double kOnsetFraction = 0.1;
 
 // How far the two sides of a direction differ: half the sum of the two sides'

@@ -13,6 +13,9 @@ namespace {
 
 using Complex = std::complex<double>;
 
+constexpr double kCueBandLowHz = 500.0 / std::numbers::sqrt2;
+constexpr double kCueBandHighHz = 4000.0 * std::numbers::sqrt2;
+
 Complex Delay(double omega, double frames) { return {std::cos(omega * frames), -std::sin(omega * frames)}; }
 
 Complex EarSum(double omega)
@@ -127,7 +130,14 @@ FitResult FitFilters(const ConfigModel& model, const std::array<DirectionTarget,
             for (std::size_t i = 0; i < hz.size(); ++i) {
                 measured[i] = target.Response(ear, hz[i]);
             }
-            const std::vector<double> weight = RelativeWeights(measured, options.pointsPerOctave);
+            std::vector<double> weight = RelativeWeights(measured, options.pointsPerOctave);
+            if (options.cueBandWeight != 1.0) {
+                for (std::size_t i = 0; i < hz.size(); ++i) {
+                    if (hz[i] >= kCueBandLowHz && hz[i] <= kCueBandHighHz) {
+                        weight[i] *= options.cueBandWeight;
+                    }
+                }
+            }
             for (std::size_t i = 0; i < hz.size(); ++i) {
                 const double omega = 2.0 * std::numbers::pi * hz[i] / model.sampleRate;
                 const Complex earSum = EarSum(omega);

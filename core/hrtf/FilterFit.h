@@ -24,6 +24,9 @@ struct FitOptions {
     double ridge = 1e-6;      // Tikhonov weight on the taps, relative to the mean diagonal of the normal equations
     double magnitudeOnlyAboveHz = 1500.0;
     int magnitudePasses = 20;
+    // Extra weight on the octave bands whose level differences the cue
+    // report checks (500 Hz to 4 kHz, from their lower to their upper edge).
+    double cueBandWeight = 1.0;
 };
 
 struct FitResult {

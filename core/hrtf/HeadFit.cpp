@@ -11,10 +11,15 @@
 namespace orvane::hrtf {
 namespace {
 
-// Shares of the work, as measured on KEMAR: the five fits take most of it.
-constexpr double kLoaded = 0.03;
-constexpr double kTargetsBuilt = 0.10;
-constexpr double kFitted = 0.95;
+// Shares of the work: the fits take most of it. A set that needs a second
+// fit (see Fit) takes about twice as long as one that does not, which then
+// jumps from the end of the first to done.
+constexpr double kLoaded = 0.02;
+constexpr double kTargetsBuilt = 0.06;
+constexpr double kFirstFitted = 0.53;
+constexpr double kSecondFitted = 1.0;
+// The weight of the cue report's bands in a second fit.
+constexpr double kCueBandWeight = 3.0;
 
 void Report(const FitProgress& progress, double fraction, const std::string& stage)
 {
@@ -28,6 +33,41 @@ std::string RateText(double hz)
     char text[32];
     std::snprintf(text, sizeof text, "%g kHz", hz / 1000.0);
     return text;
+}
+
+// How far a fit's cues are from the targets, the worse of the two in units
+// of its tolerance: 1 or less meets both.
+double Miss(const WorstErrors& worst)
+{
+    return std::fmax(worst.itdSeconds / kItdToleranceSeconds, worst.ildCheckedDb / kIldToleranceDb);
+}
+
+struct Attempt {
+    std::vector<ConfigDesign> designs;
+    hb_filter_set filters{};
+    std::vector<RoleCues> cues;
+    WorstErrors worst;
+};
+
+Attempt Design(const Targets& targets, const FitOptions& options, const FitProgress& progress, double from,
+               double to)
+{
+    const double perConfig = (to - from) / static_cast<double>(AllConfigs().size());
+    double done = from;
+    Report(progress, done, "fitting " + RateText(AllConfigs().front().sampleRate));
+    Attempt attempt;
+    attempt.designs = DesignAllConfigs(targets, options, [&](const ConfigModel& model) {
+        done += perConfig;
+        const std::size_t next = static_cast<std::size_t>(&model - AllConfigs().data()) + 1;
+        Report(progress, done,
+               next < AllConfigs().size() ? "fitting " + RateText(AllConfigs()[next].sampleRate) : "measuring the cues");
+    });
+    attempt.filters = FilterSetOf(attempt.designs);
+    attempt.cues = MeasureAllRoles(targets, [&attempt](const ConfigModel& model, Role role, int frames) {
+        return RenderImpulse(attempt.filters, model.config, role, frames);
+    });
+    attempt.worst = WorstOf(attempt.cues);
+    return attempt;
 }
 
 HeadFit Fit(const MeasuredSet& set, const FitProgress& progress)
@@ -46,24 +86,29 @@ HeadFit Fit(const MeasuredSet& set, const FitProgress& progress)
         fit.worstAsymmetry.ildDb = std::fmax(fit.worstAsymmetry.ildDb, asymmetry.ildDb);
     }
 
-    const double perConfig = (kFitted - kTargetsBuilt) / static_cast<double>(AllConfigs().size());
-    double done = kTargetsBuilt;
-    Report(progress, done, "fitting " + RateText(AllConfigs().front().sampleRate));
-    const std::vector<ConfigDesign> designs = DesignAllConfigs(targets, FitOptions{}, [&](const ConfigModel& model) {
-        done += perConfig;
-        const std::size_t next = static_cast<std::size_t>(&model - AllConfigs().data()) + 1;
-        Report(progress, done,
-               next < AllConfigs().size() ? "fitting " + RateText(AllConfigs()[next].sampleRate) : "measuring the cues");
-    });
-    for (const ConfigDesign& design : designs) {
+    // The compiled filters' own fit first, so that KEMAR gives them again
+    // bit for bit. A head that it leaves short of the cue targets (heads
+    // without pinnae, whose far ear is shadowed more deeply, are) is fitted
+    // once more with the checked bands weighted, and the closer fit is kept.
+    Attempt best = Design(targets, FitOptions{}, progress, kTargetsBuilt, kFirstFitted);
+    if (!TargetsMet(best.worst)) {
+        FitOptions weighted;
+        weighted.cueBandWeight = kCueBandWeight;
+        Attempt second = Design(targets, weighted, progress, kFirstFitted, kSecondFitted);
+        fit.cueBandWeight = kCueBandWeight;
+        if (Miss(second.worst) < Miss(best.worst)) {
+            best = std::move(second);
+        } else {
+            fit.cueBandWeight = 1.0;
+        }
+    }
+    for (const ConfigDesign& design : best.designs) {
         fit.configs.push_back({design.model->config, design.model->sampleRate, design.gain,
                                design.relativeMagnitudeError});
     }
-    fit.filters = FilterSetOf(designs);
-    fit.cues = MeasureAllRoles(targets, [&fit](const ConfigModel& model, Role role, int frames) {
-        return RenderImpulse(fit.filters, model.config, role, frames);
-    });
-    fit.worst = WorstOf(fit.cues);
+    fit.filters = best.filters;
+    fit.cues = std::move(best.cues);
+    fit.worst = best.worst;
     Report(progress, 1.0, "done");
     return fit;
 }
@@ -109,6 +154,13 @@ std::string HeadFitReport(const std::string& source, const HeadFit& fit)
     std::snprintf(text, sizeof text, "\nWorst asymmetry: %.0f us, %.2f dB (the filters follow the symmetric part).\n\n",
                   fit.worstAsymmetry.itdSeconds * 1e6, fit.worstAsymmetry.ildDb);
     out << text;
+    if (fit.cueBandWeight != 1.0) {
+        std::snprintf(text, sizeof text,
+                      "The first fit missed the cue targets; these filters come from a second one that weights the "
+                      "bands from 500 Hz to 4 kHz %g times.\n\n",
+                      fit.cueBandWeight);
+        out << text;
+    }
     out << "Fit per configuration (relative error: rms magnitude error over the fit band, relative to the ear's "
            "level):\n\n| Config | Rate | Gain | Relative error |\n|---|---|---|---|\n";
     for (const ConfigFit& c : fit.configs) {

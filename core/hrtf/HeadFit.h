@@ -1,6 +1,7 @@
 // The run-time fitter: from a listener's measured set (a SOFA file) to the
 // engine's filter set for every rate it serves, with the report of the fit.
-// Not real-time (it takes about a second); errors are returned, never thrown.
+// Not real-time (about a second for KEMAR, twice that for a set that needs a
+// second fit); errors are returned, never thrown.
 #pragma once
 
 #include "core/hb/hb_filter_set.h"
@@ -38,6 +39,7 @@ struct HeadFit {
     std::vector<RoleCues> cues;  // rendered through the engine with `filters`
     WorstErrors worst;
     Asymmetry worstAsymmetry;
+    double cueBandWeight = 1.0;  // above 1 when a second fit weighted the checked bands
 };
 
 // The share of the work done (0 to 1) and what comes next.

@@ -3,6 +3,7 @@
 #include <mysofa.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -113,9 +114,10 @@ MeasuredSet MeasuredSet::Load(const std::string& path)
     }
     const double rate = hrtf->DataSamplingRate.values[0];
     if (!(rate >= kLowestSetRate && rate <= kHighestSetRate)) {
-        throw LoadError(path, "unsupported sample rate " + std::to_string(rate) + " Hz (from " +
-                                  std::to_string(static_cast<int>(kLowestSetRate)) + " to " +
-                                  std::to_string(static_cast<int>(kHighestSetRate)) + " Hz can be fitted)");
+        char text[128];
+        std::snprintf(text, sizeof text, "unsupported sample rate %g Hz (sets from %g to %g Hz can be fitted)", rate,
+                      kLowestSetRate, kHighestSetRate);
+        throw LoadError(path, text);
     }
     if (hrtf->N > kLongestResponseSeconds * rate) {
         throw LoadError(path, "responses longer than a second");

@@ -2,6 +2,7 @@
 // the shipped taps against the cue targets.
 #include "core/hrtf/CueReport.h"
 #include "core/hrtf/EngineRender.h"
+#include "core/hrtf/FourierTools.h"
 #include "core/hrtf/MeasuredSet.h"
 #include "core/hrtf/SymmetricSolve.h"
 
@@ -24,6 +25,28 @@ TEST(SymmetricSolve, SolvesAndRejects)
     EXPECT_NEAR(x[2], 3.0, 1e-12);
     EXPECT_THROW(SolvePositiveDefinite({1, 2, 2, 1}, {1, 1}), std::runtime_error);  // indefinite
     EXPECT_THROW(SolvePositiveDefinite({1, 0, 0}, {1, 1}), std::runtime_error);     // sizes disagree
+}
+
+// Two flat responses of 2 and 8 over a flat reference: the geometric mean is
+// 4, at frame 0, whatever the delays, also for a response longer than the
+// smallest transform holds.
+TEST(FourierTools, MinimumPhaseOfTheGeometricMean)
+{
+    for (std::size_t length : {512u, 5000u}) {
+        SCOPED_TRACE(length);
+        std::vector<double> a(length, 0.0), b(length, 0.0), reference(length, 0.0);
+        a[3] = 2.0;
+        b[length - 10] = -8.0;
+        reference[0] = 1.0;
+        const std::vector<double> minimum = EqualisedMinimumPhase({&a, &b}, {&reference});
+        ASSERT_EQ(minimum.size(), length);
+        EXPECT_NEAR(minimum[0], 4.0, 1e-9);
+        for (std::size_t n = 1; n < length; ++n) {
+            ASSERT_NEAR(minimum[n], 0.0, 1e-9) << n;
+        }
+    }
+    const std::vector<double> silent(64, 0.0), one = {1.0};
+    EXPECT_THROW(EqualisedMinimumPhase({&silent}, {&one}), std::runtime_error);
 }
 
 TEST(MeasuredSet, FindsTheNearestDirection)

@@ -52,7 +52,8 @@ std::vector<std::string> InstalledFiles(const InstallCase& c)
             c.wireplumber + "/scripts/orvane-headphones-streams.lua",
             c.wireplumber + "/policy.lua.d/60-orvane-headphones.lua",
             c.bin + "/orvane-headphones",
-            c.bin + "/orvane-render"};
+            c.bin + "/orvane-render",
+            c.bin + "/orvane-hrtf"};
 }
 
 // Where PipeWire and WirePlumber look: the user's own folders, a system's
