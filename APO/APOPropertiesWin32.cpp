@@ -68,7 +68,9 @@ void CAPOProperties::ReadSettings() noexcept
     incomingCapture_ = key.ReadDword(kIncomingCaptureValue) != 0;
     outgoingCapture_ = key.ReadDword(kOutgoingCaptureValue) != 0;
     upmixSettings_ = key.ReadDword(kUpmixSettingsValue);
-    key.ReadPath(kDebugOutputPathValue, outputPath_);
+    if (key.ReadPath(kDebugOutputPathValue, outputPath_) == PathRead::TooLong)
+        LogWrite(LOG_ERROR, kSource, 72, this, L"The debug output path does not fit in %d characters: ignored",
+                 static_cast<int>(kSettingsPathCapacity - 1));
     const DebugModeWord word{key.ReadDword(kDebugModeValue)};
     debugEnabled_ = word.DebugOn();
     // Debug mode switched off leaves the logger as it was.
