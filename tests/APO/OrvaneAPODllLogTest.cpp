@@ -79,6 +79,7 @@ TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
         APOInitSystemEffects init{};
+        init.APOInit.cbSize = sizeof init;
         ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
         DeleteFileW(LogFile().c_str());
 
@@ -164,6 +165,7 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
         APOInitSystemEffects init{};
+        init.APOInit.cbSize = sizeof init;
         ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
         DeleteFileW(LogFile().c_str());
         EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
@@ -243,6 +245,7 @@ TEST_F(OrvaneAPODllLogTest, ExpandableCaptureFolderThatDoesNotFitIsRefusedWhileP
             ASSERT_EQ(apo.As(&rt), S_OK);
             ASSERT_EQ(apo.As(&config), S_OK);
             APOInitSystemEffects init{};
+            init.APOInit.cbSize = sizeof init;
             ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
             LockConnections c(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
             ASSERT_EQ(config->LockForProcess(1, c.inputs, 1, c.outputs), S_OK);
