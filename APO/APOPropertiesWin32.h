@@ -36,9 +36,15 @@ private:
     void ReadSettings() noexcept;
     void ArmNotification() noexcept;
     void CloseWatch() noexcept;
+    bool KeyStillThere() const noexcept;
+    void LoseWatch() noexcept;
+    void ReopenWatch() noexcept;
 
     HANDLE changeEvent_ = nullptr;
     HKEY watchKey_ = nullptr;
+    // The watched key was deleted; polls try to open it again now and then.
+    bool watchLost_ = false;
+    unsigned pollsSinceCheck_ = 0;
     std::int32_t virtualizerEnabled_ = 0;
     std::uint32_t upmixSettings_ = 0;
     std::int32_t incomingCapture_ = 0;

@@ -6,6 +6,7 @@
 #include "platform-standins/AudioMediaTypeWin32.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #define ORVANE_RT_CODE __attribute__((section("RT_CODE")))
@@ -29,6 +30,19 @@ ORVANE_RT_CONST const ComInterfaceEntry kInterfaceMap[] = {
     {&IID_IAudioProcessingObjectConfiguration, &ComCastTo<IAudioProcessingObjectConfiguration, COrvaneAPOLFX>},
     {nullptr, nullptr},
 };
+
+// The engine hands a system effect the record of its own Windows version:
+// 56 bytes (7 and 8), 88 (8.1 and 10) or 80 (11). The effect uses none of
+// their fields, so any of them will do whose size agrees with itself.
+bool IsSystemEffectsRecord(UINT32 size, const BYTE* data) noexcept
+{
+    static_assert(sizeof(APOInitSystemEffects) == 56, "the record sizes are the 64-bit ones");
+    if (size != sizeof(APOInitSystemEffects) && size != 80 && size != 88)
+        return false;
+    APOInitBaseStruct base;
+    std::memcpy(&base, data, sizeof base);
+    return base.cbSize == size;
+}
 
 }  // namespace
 
@@ -79,7 +93,7 @@ STDMETHODIMP COrvaneAPOLFX::Initialize(UINT32 cbDataSize, BYTE* pbyData)
         hr = E_INVALIDARG;
     else if (cbDataSize == 0)
         hr = E_POINTER;
-    else if (cbDataSize != sizeof(APOInitSystemEffects))
+    else if (!IsSystemEffectsRecord(cbDataSize, pbyData))
         hr = E_INVALIDARG;
     if (SUCCEEDED(hr)) {
         pipeline_.reset(new (std::nothrow) CProcessingPipeline(this));

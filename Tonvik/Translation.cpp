@@ -54,7 +54,7 @@ SpanishTranslation::SpanishTranslation()
 }
 
 DutchTranslation::DutchTranslation()
-    : Translation(L"Orvane Configuratie", L"Sluiten", L"Fout", L"Sluit Orvane USB Headset aub")
+    : Translation(L"Orvane Configuratie", L"Sluiten", L"Fout", L"Sluit de Orvane USB-headset aan")
 {
 }
 

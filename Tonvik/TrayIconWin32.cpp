@@ -5,13 +5,8 @@
 #include "Tonvik/TrayIconRecordWin32.h"
 #include "Tonvik/Translation.h"
 
-#include <cwchar>
-#include <iterator>
 
 namespace {
-
-// The tip is the English title in every language.
-constexpr wchar_t kTrayTip[] = L"Orvane Configuration";
 
 // The full record; older layouts lose the version-4 behaviour.
 #ifndef _WIN64
@@ -22,16 +17,11 @@ static_assert(sizeof(NOTIFYICONDATAW) == 956);
 
 bool AddTrayIcon(HWND window, HINSTANCE instance) noexcept
 {
-    NOTIFYICONDATAW data = TrayIconRecord(window);
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = WM_TRAY_NOTIFY;
-    data.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TONVIK), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_SHARED));
-    std::wcsncpy(data.szTip, kTrayTip, std::size(data.szTip) - 1);
+    const HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TONVIK), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                     LR_SHARED));
+    NOTIFYICONDATAW data = TrayIconAddRecord(window, icon, WM_TRAY_NOTIFY);
     Shell_NotifyIconW(NIM_ADD, &data);
-
-    data.uVersion = NOTIFYICON_VERSION_4;
     return Shell_NotifyIconW(NIM_SETVERSION, &data) != FALSE;
 }
 

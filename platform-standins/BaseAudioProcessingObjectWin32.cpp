@@ -232,10 +232,11 @@ HRESULT CBaseAudioProcessingObject::ValidateConnections(UINT32 count, APO_CONNEC
     if (connections == nullptr)
         return E_POINTER;
     for (UINT32 i = 0; i < count; ++i) {
+        // The signature field is not looked at: it is documented for the
+        // per-call records only, and a lock refused for it would silence the
+        // effect on every machine whose engine leaves it unset.
         if (connections[i] == nullptr || connections[i]->pFormat == nullptr)
             return E_POINTER;
-        if (connections[i]->u32Signature != APO_CONNECTION_DESCRIPTOR_SIGNATURE)
-            return APOERR_INVALID_CONNECTION_FORMAT;
     }
     return S_OK;
 }

@@ -46,7 +46,10 @@ bool LogReadConfiguration(LogSettings& settings, LogPathChar (&path)[kLogPathCap
     if (!settings.toFile) {
         return true;
     }
-    key.ReadPath(kDebugOutputPathValue, path);
+    if (key.ReadPath(kDebugOutputPathValue, path) == PathRead::TooLong) {
+        // Read as unset, as a stored path too long always has; the line says why.
+        LogWriteToDebugger(L"OrvaneAPO log: the debug output path does not fit; the default folder is used\n");
+    }
     if (path[0] == 0) {
         CreateDirectoryW(kDefaultLogFolder, nullptr);
         std::wcscpy(path, kDefaultLogFile);

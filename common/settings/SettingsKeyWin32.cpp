@@ -44,18 +44,44 @@ std::uint32_t CSettingsKey::ReadDword(const wchar_t* name) const noexcept
     return value;
 }
 
-void CSettingsKey::ReadPath(const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) const noexcept
+PathRead CSettingsKey::ReadPath(const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) const noexcept
 {
     std::wmemset(path, 0, kSettingsPathCapacity);
     if (key_ == nullptr) {
-        return;
+        return PathRead::Absent;
     }
-    DWORD size = sizeof(path);
-    if (RegGetValueW(key_, nullptr, name, RRF_RT_REG_SZ, nullptr, path, &size) != ERROR_SUCCESS) {
-        // A value too long for the buffer may leave part of it behind.
-        path[0] = 0;
+    // The stored size decides first; a read that the registry may expand
+    // would let the platform write as much as the expansion needs.
+    constexpr DWORD kStringTypes = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (RegGetValueW(key_, nullptr, name, kStringTypes, &type, nullptr, &size) != ERROR_SUCCESS) {
+        return PathRead::Absent;
+    }
+    if (size > sizeof(path)) {
+        return PathRead::TooLong;
+    }
+    wchar_t stored[kSettingsPathCapacity] = {};
+    size = sizeof(stored);
+    if (RegGetValueW(key_, nullptr, name, kStringTypes, &type, stored, &size) != ERROR_SUCCESS) {
+        // Grown since the size was asked, or gone.
+        return PathRead::TooLong;
+    }
+    // A value stored without its terminator that fills the buffer was cut.
+    if (stored[kSettingsPathCapacity - 1] != 0) {
+        return PathRead::TooLong;
+    }
+    if (type != REG_EXPAND_SZ) {
+        std::wmemcpy(path, stored, kSettingsPathCapacity);
+    } else {
+        const DWORD needed = ExpandEnvironmentStringsW(stored, path, kSettingsPathCapacity);
+        if (needed == 0 || needed > kSettingsPathCapacity) {
+            std::wmemset(path, 0, kSettingsPathCapacity);
+            return PathRead::TooLong;
+        }
     }
     path[kSettingsPathCapacity - 1] = 0;
+    return PathRead::Read;
 }
 
 bool CSettingsKey::WriteDword(const wchar_t* name, std::uint32_t value) const noexcept
@@ -86,11 +112,12 @@ std::uint32_t ReadSettingsDword(HKEY root, REGSAM access, const wchar_t* name) n
     return key.ReadDword(name);
 }
 
-void ReadSettingsPath(HKEY root, REGSAM access, const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) noexcept
+PathRead ReadSettingsPath(HKEY root, REGSAM access, const wchar_t* name,
+                          wchar_t (&path)[kSettingsPathCapacity]) noexcept
 {
     CSettingsKey key;
     key.Open(root, access);
-    key.ReadPath(name, path);
+    return key.ReadPath(name, path);
 }
 
 void WriteSettingsDword(HKEY root, REGSAM access, const wchar_t* name, std::uint32_t value) noexcept

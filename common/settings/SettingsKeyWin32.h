@@ -27,8 +27,12 @@ inline constexpr REGSAM kEffectSettingsWatchAccess = KEY_NOTIFY | KEY_WOW64_32KE
 inline constexpr REGSAM kLoggerSettingsAccess = KEY_READ | KEY_WRITE | KEY_WOW64_32KEY;
 
 // Wide characters of the path buffer, terminator included: a stored path of
-// 260 characters or more reads as empty.
+// 260 characters or more reads as empty, and so does an expandable one whose
+// stored or expanded form does not fit.
 inline constexpr DWORD kSettingsPathCapacity = 260;
+
+// How a path read ended; only TooLong is worth telling anyone about.
+enum class PathRead { Read, Absent, TooLong };
 
 // One open of the settings key; closed by the destructor. Never creates it.
 class CSettingsKey {
@@ -47,8 +51,10 @@ public:
     // 0 on any failure: key not open, value missing, not a REG_DWORD nor a
     // REG_BINARY of 4 bytes.
     std::uint32_t ReadDword(const wchar_t* name) const noexcept;
-    // Empty on any failure, including a value too long for the buffer.
-    void ReadPath(const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) const noexcept;
+    // Empty on any failure, including a value too long for the buffer. A
+    // REG_EXPAND_SZ value is expanded here, never by the registry, so that
+    // no stored value can make a read write past `path`.
+    PathRead ReadPath(const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) const noexcept;
     bool WriteDword(const wchar_t* name, std::uint32_t value) const noexcept;
     // REG_SZ with its terminator.
     bool WritePath(const wchar_t* name, const wchar_t* path) const noexcept;
@@ -61,7 +67,8 @@ private:
 // One-access helpers: open `root`'s settings key with `access`, act, close.
 // Failures read as 0 / empty and drop writes, silently.
 std::uint32_t ReadSettingsDword(HKEY root, REGSAM access, const wchar_t* name) noexcept;
-void ReadSettingsPath(HKEY root, REGSAM access, const wchar_t* name, wchar_t (&path)[kSettingsPathCapacity]) noexcept;
+PathRead ReadSettingsPath(HKEY root, REGSAM access, const wchar_t* name,
+                          wchar_t (&path)[kSettingsPathCapacity]) noexcept;
 void WriteSettingsDword(HKEY root, REGSAM access, const wchar_t* name, std::uint32_t value) noexcept;
 void WriteSettingsPath(HKEY root, REGSAM access, const wchar_t* name, const wchar_t* path) noexcept;
 void DeleteSettingsValue(HKEY root, REGSAM access, const wchar_t* name) noexcept;

@@ -8,6 +8,7 @@
 
 #include "APO/OrvaneAPOComIdsWin32.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,6 +79,7 @@ TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
         APOInitSystemEffects init{};
+        init.APOInit.cbSize = sizeof init;
         ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
         DeleteFileW(LogFile().c_str());
 
@@ -163,6 +165,7 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
         APOInitSystemEffects init{};
+        init.APOInit.cbSize = sizeof init;
         ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
         DeleteFileW(LogFile().c_str());
         EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
@@ -185,6 +188,82 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
         "(OrvaneAPODll:117): COrvaneAPODllModule::DllMain, DLL_PROCESS_DETACH",
     };
     EXPECT_EQ(fromModule, expected);
+}
+
+// Plays a few periods of stereo through `apo`, locked for it already.
+void PlayPeriods(IAudioProcessingObjectRT* rt, int periods)
+{
+    std::vector<float> input(480 * 2, 0.25f);
+    std::vector<float> output(480 * 2);
+    for (int period = 0; period < periods; ++period) {
+        APO_CONNECTION_PROPERTY in = {reinterpret_cast<UINT_PTR>(input.data()), 480, BUFFER_VALID,
+                                      APO_CONNECTION_PROPERTY_SIGNATURE};
+        APO_CONNECTION_PROPERTY out = {reinterpret_cast<UINT_PTR>(output.data()), 0, BUFFER_INVALID,
+                                       APO_CONNECTION_PROPERTY_SIGNATURE};
+        APO_CONNECTION_PROPERTY* ins[1] = {&in};
+        APO_CONNECTION_PROPERTY* outs[1] = {&out};
+        rt->APOProcess(1, ins, 1, outs);
+        ASSERT_EQ(out.u32ValidFrameCount, 480u) << "period " << period;
+    }
+}
+
+// A capture folder stored as an expandable string is expanded by the effect
+// itself, within its buffer: one whose stored or expanded form is too long is
+// refused with one line, at Initialize and when it arrives while playing, and
+// the stream plays on. Through the DLL, whose pipeline pointer lies right
+// after the path it reads into.
+TEST_F(OrvaneAPODllLogTest, ExpandableCaptureFolderThatDoesNotFitIsRefusedWhilePlaying)
+{
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANE_DIAG", folder_.c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANE_DEEP", (L"C:\\" + std::wstring(400, L'd')).c_str()));
+    StoreDword(kIncomingCaptureValue, 1);
+    const std::wstring stored[] = {
+        L"C:\\" + std::wstring(597, L'p'),  // the stored form alone is too long
+        L"%ORVANE_DEEP%\\capture",          // its expansion is
+    };
+    HMODULE dll = LoadLibraryW(ApoDllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
+    ASSERT_TRUE(getClassObject);
+    for (const std::wstring& path : stored) {
+        SCOPED_TRACE(path.size());
+        const std::wstring expandable = L"%ORVANE_DIAG%";
+        Store(kDebugOutputPathValue, REG_EXPAND_SZ, expandable.c_str(),
+              static_cast<DWORD>((expandable.size() + 1) * sizeof(wchar_t)));
+        DeleteFileW(LogFile().c_str());
+        const std::wstring capture = folder_ + L"\\sound_in.wav";
+        DeleteFileW(capture.c_str());
+        {
+            ComApartment com;
+            ComPtr<IClassFactory> factory;
+            ASSERT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_PPV_ARGS(&factory)), S_OK);
+            ComPtr<IAudioProcessingObject> apo;
+            ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
+            ComPtr<IAudioProcessingObjectRT> rt;
+            ComPtr<IAudioProcessingObjectConfiguration> config;
+            ASSERT_EQ(apo.As(&rt), S_OK);
+            ASSERT_EQ(apo.As(&config), S_OK);
+            APOInitSystemEffects init{};
+            init.APOInit.cbSize = sizeof init;
+            ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+            LockConnections c(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
+            ASSERT_EQ(config->LockForProcess(1, c.inputs, 1, c.outputs), S_OK);
+            PlayPeriods(rt.Get(), 2);
+            // The expanded folder was the one captured to.
+            EXPECT_NE(GetFileAttributesW(capture.c_str()), INVALID_FILE_ATTRIBUTES);
+
+            Store(kDebugOutputPathValue, REG_EXPAND_SZ, path.c_str(),
+                  static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+            Sleep(50);  // the registry's notification reaches the next period
+            PlayPeriods(rt.Get(), 3);
+            config->UnlockForProcess();
+        }
+        const std::string refusal = "(APOProperties:72): The debug output path does not fit in 259 characters: ignored";
+        const std::vector<std::string> lines = Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), 1);
+    }
+    FreeLibrary(dll);
 }
 
 }  // namespace

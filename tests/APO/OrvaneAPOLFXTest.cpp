@@ -75,25 +75,38 @@ protected:
     ComPtr<IAudioProcessingObjectConfiguration> config_;
 };
 
-TEST_F(OrvaneAPOLFXTest, InitializeAcceptsOnlyTheSystemEffectsRecord)
+TEST_F(OrvaneAPOLFXTest, InitializeAcceptsOnlyTheSystemEffectsRecords)
 {
-    APOInitSystemEffects init{};
-    BYTE* data = reinterpret_cast<BYTE*>(&init);
+    // Big enough for the largest record; each case says its own size in cbSize.
+    alignas(8) BYTE data[96] = {};
     const struct {
         UINT32 size;
-        BYTE* data;
+        UINT32 cbSize;
+        bool null;
         HRESULT expected;
     } cases[] = {
-        {56, nullptr, E_INVALIDARG}, {0, data, E_POINTER}, {40, data, E_INVALIDARG},
-        {20, data, E_INVALIDARG},    {57, data, E_INVALIDARG},
+        {56, 56, true, E_INVALIDARG}, {0, 0, false, E_POINTER},      {40, 40, false, E_INVALIDARG},
+        {20, 20, false, E_INVALIDARG}, {57, 57, false, E_INVALIDARG}, {56, 0, false, E_INVALIDARG},
+        {56, 88, false, E_INVALIDARG}, {88, 56, false, E_INVALIDARG}, {80, 88, false, E_INVALIDARG},
+        {96, 96, false, E_INVALIDARG}, {72, 72, false, E_INVALIDARG},
     };
     for (const auto& c : cases) {
         ClearLoggedLines();
-        EXPECT_EQ(apo_->Initialize(c.size, c.data), c.expected) << c.size;
+        std::memcpy(data, &c.cbSize, sizeof c.cbSize);
+        EXPECT_EQ(apo_->Initialize(c.size, c.null ? nullptr : data), c.expected) << c.size << "/" << c.cbSize;
         EXPECT_EQ(Object().Pipeline(), nullptr) << "no mixers built for size " << c.size;
         EXPECT_THAT(LinesFrom(kSource), ElementsAre(366)) << c.size;
     }
+    // The larger records of later Windows versions are taken as well.
+    for (UINT32 size : {80u, 88u}) {
+        ComPtr<IAudioProcessingObject> apo;
+        ASSERT_EQ(ComCreateInstance<COrvaneAPOLFX>(nullptr, IID_IAudioProcessingObject, &apo), S_OK);
+        std::memcpy(data, &size, sizeof size);
+        EXPECT_EQ(apo->Initialize(size, data), S_OK) << size;
+    }
     static_assert(sizeof(APOInitSystemEffects) == 56);
+    const UINT32 own = 56;
+    std::memcpy(data, &own, sizeof own);
     ClearLoggedLines();
     EXPECT_EQ(apo_->Initialize(56, data), S_OK);
     ASSERT_NE(Object().Pipeline(), nullptr);
@@ -256,8 +269,6 @@ TEST_F(OrvaneAPOLFXTest, LockRefusesWhatTheEngineMustNotHandIt)
     APO_CONNECTION_DESCRIPTOR* two[2] = {&good.input, &good.input};
     LockConnections noFormat(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
     noFormat.input.pFormat = nullptr;
-    LockConnections badSignature(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
-    badSignature.output.u32Signature = APO_CONNECTION_PROPERTY_SIGNATURE;
     LockConnections rates(FloatFormat(2, 0x3, 44100.0f), FloatFormat(2, 0x3));
     LockConnections shortOutput(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
     shortOutput.output.u32MaxFrameCount = 479;
@@ -279,7 +290,6 @@ TEST_F(OrvaneAPOLFXTest, LockRefusesWhatTheEngineMustNotHandIt)
         {"null input entry", 1, none, 1, good.outputs, E_POINTER},
         {"null output entry", 1, good.inputs, 1, none, E_POINTER},
         {"no media type", 1, noFormat.inputs, 1, noFormat.outputs, E_POINTER},
-        {"wrong signature", 1, badSignature.inputs, 1, badSignature.outputs, APOERR_INVALID_CONNECTION_FORMAT},
         {"rates differ", 1, rates.inputs, 1, rates.outputs, APOERR_FORMAT_NOT_SUPPORTED},
         {"16-bit output", 1, pcm.inputs, 1, pcm.outputs, APOERR_FORMAT_NOT_SUPPORTED},
         {"output shorter than input", 1, shortOutput.inputs, 1, shortOutput.outputs,
@@ -290,6 +300,20 @@ TEST_F(OrvaneAPOLFXTest, LockRefusesWhatTheEngineMustNotHandIt)
     // None of them locked.
     EXPECT_EQ(config_->UnlockForProcess(), APOERR_ALREADY_UNLOCKED);
     EXPECT_EQ(Lock(good), S_OK);
+}
+
+// Nothing documents that the engine fills in a descriptor's signature, so
+// whatever it holds, the lock goes through.
+TEST_F(OrvaneAPOLFXTest, LockTakesDescriptorsWhateverTheirSignature)
+{
+    ASSERT_EQ(Initialize(), S_OK);
+    for (UINT32 signature : {0u, APO_CONNECTION_PROPERTY_SIGNATURE, 0xFFFFFFFFu}) {
+        LockConnections c(FloatFormat(6, 0x3F), FloatFormat(2, 0x3));
+        c.input.u32Signature = signature;
+        c.output.u32Signature = signature;
+        EXPECT_EQ(Lock(c), S_OK) << signature;
+        EXPECT_EQ(config_->UnlockForProcess(), S_OK) << signature;
+    }
 }
 
 // One processing call's records, with recognisable contents everywhere the
@@ -415,6 +439,7 @@ TEST_F(OrvaneAPOLFXTest, ProcessingIsThePipelineWithTheStoredSettings)
         ASSERT_EQ(apo.As(&rt), S_OK);
         ASSERT_EQ(apo.As(&config), S_OK);
         APOInitSystemEffects init{};
+        init.APOInit.cbSize = sizeof init;
         ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
         LockConnections c(FloatFormat(6, 0x3F), FloatFormat(2, 0x3), ProcessCall::kFrames);
         ASSERT_EQ(config->LockForProcess(1, c.inputs, 1, c.outputs), S_OK);

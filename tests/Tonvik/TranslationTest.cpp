@@ -29,7 +29,7 @@ TEST(TranslationTest, EachLanguageShowsItsOwnTexts)
         {0x040A, L"Orvane Configuraci\u00F3n", L"Cerrar", L"Error", L"Por favor, conecte auriculares USB Orvane"},
         {0x0407, L"Orvane Konfiguration", L"Schlie\u00DFen", L"Fehler",
          L"Bitte schlie\u00DFen Sie das Orvane USB-Headset an"},
-        {0x0413, L"Orvane Configuratie", L"Sluiten", L"Fout", L"Sluit Orvane USB Headset aub"},
+        {0x0413, L"Orvane Configuratie", L"Sluiten", L"Fout", L"Sluit de Orvane USB-headset aan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

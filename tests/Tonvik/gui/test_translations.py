@@ -29,7 +29,7 @@ def language_test(language, title, caption, message):
 
 FrenchCanada = language_test("fr_CA.UTF-8", "Orvane Configuration", "Erreur",
                              "Connectez casque USB de Orvane s'il vous plaît")
-Dutch = language_test("nl_NL.UTF-8", "Orvane Configuratie", "Fout", "Sluit Orvane USB Headset aub")
+Dutch = language_test("nl_NL.UTF-8", "Orvane Configuratie", "Fout", "Sluit de Orvane USB-headset aan")
 German = language_test("de_DE.UTF-8", "Orvane Konfiguration", "Fehler",
                        "Bitte schließen Sie das Orvane USB-Headset an")
 Japanese = language_test("ja_JP.UTF-8", "Orvane Configuration", "Error", "Please connect Orvane USB Headset")

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -100,6 +101,58 @@ TEST_F(SettingsKeyTest, PathOf259CharactersReadsWholeAnd260ReadsEmpty)
     StoreDword(kDebugOutputPathValue, 1);  // not a string
     options.GetOutputPath(path);
     EXPECT_EQ(std::wstring(path), L"");
+}
+
+// The registry never expands a path for us: a stored form or an expansion
+// that does not fit reads as empty and says so, and nothing is written past
+// the buffer (the guard after it stays whole).
+TEST_F(SettingsKeyTest, ExpandablePathsExpandOnlyWhenBothFormsFit)
+{
+    CreateKey();
+    const std::wstring folder = L"C:\\" + std::wstring(200, L'f');
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANE_DIAG", L"D:\\diag"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANE_DEEP", folder.c_str()));
+    const struct {
+        DWORD type;
+        std::wstring stored;
+        std::wstring read;
+        PathRead result;
+    } cases[] = {
+        {REG_EXPAND_SZ, L"%ORVANE_DIAG%\\capture", L"D:\\diag\\capture", PathRead::Read},
+        {REG_SZ, L"%ORVANE_DIAG%\\capture", L"%ORVANE_DIAG%\\capture", PathRead::Read},
+        {REG_EXPAND_SZ, L"C:\\" + std::wstring(256, L'p'), L"C:\\" + std::wstring(256, L'p'), PathRead::Read},
+        {REG_EXPAND_SZ, L"%ORVANE_DEEP%\\" + std::wstring(55, L'p'), folder + L"\\" + std::wstring(55, L'p'),
+         PathRead::Read},
+        {REG_EXPAND_SZ, L"%ORVANE_DEEP%\\" + std::wstring(56, L'p'), L"", PathRead::TooLong},
+        {REG_EXPAND_SZ, L"C:\\" + std::wstring(257, L'p'), L"", PathRead::TooLong},
+        {REG_EXPAND_SZ, L"C:\\" + std::wstring(600, L'p'), L"", PathRead::TooLong},
+        {REG_SZ, L"C:\\" + std::wstring(600, L'p'), L"", PathRead::TooLong},
+        {REG_EXPAND_SZ, L"%ORVANE_UNSET%", L"%ORVANE_UNSET%", PathRead::Read},
+    };
+    for (const auto& c : cases) {
+        Store(kDebugOutputPathValue, c.type, c.stored.c_str(),
+              static_cast<DWORD>((c.stored.size() + 1) * sizeof(wchar_t)));
+        struct {
+            wchar_t path[kSettingsPathCapacity];
+            wchar_t guard[kSettingsPathCapacity];
+        } buffers;
+        std::wmemset(buffers.guard, L'g', kSettingsPathCapacity);
+        buffers.path[0] = L'x';
+        EXPECT_EQ(ReadSettingsPath(HKEY_LOCAL_MACHINE, kTraySettingsAccess, kDebugOutputPathValue, buffers.path),
+                  c.result)
+            << c.stored.size() << " stored characters, type " << c.type;
+        EXPECT_EQ(std::wstring(buffers.path), c.read) << c.stored.size();
+        EXPECT_EQ(std::wstring(buffers.guard, kSettingsPathCapacity), std::wstring(kSettingsPathCapacity, L'g'))
+            << c.stored.size();
+    }
+    // Stored without a terminator, filling the buffer to the last character.
+    const std::wstring full(kSettingsPathCapacity, L'p');
+    Store(kDebugOutputPathValue, REG_SZ, full.c_str(), static_cast<DWORD>(full.size() * sizeof(wchar_t)));
+    wchar_t path[kSettingsPathCapacity];
+    EXPECT_EQ(ReadSettingsPath(HKEY_LOCAL_MACHINE, kTraySettingsAccess, kDebugOutputPathValue, path),
+              PathRead::TooLong);
+    EXPECT_EQ(path[0], L'\0');
+    EXPECT_EQ(ReadSettingsPath(HKEY_LOCAL_MACHINE, kTraySettingsAccess, L"PKEY_Missing", path), PathRead::Absent);
 }
 
 TEST_F(SettingsKeyTest, WritesStoreTheTypesAndSizesOfTheRules)
