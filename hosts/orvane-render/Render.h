@@ -30,6 +30,8 @@ public:
     bool RenderTail(CSoundFileSink& sink, std::string& error);
 
     uint64_t FramesRendered() const { return framesRendered_; }
+    // How many of options.toggleAt have flipped the switch.
+    size_t TogglesMade() const { return nextToggle_; }
     // Output samples beyond full scale (above 1 or below -1), and the largest.
     uint64_t SamplesOverFullScale() const { return overs_; }
     float Peak() const { return peak_; }
