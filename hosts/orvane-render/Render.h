@@ -40,6 +40,7 @@ private:
     struct State;
     struct Stream;
     uint32_t Latency(const Stream& stream) const;
+    void StartCaptureFiles(const Stream& stream) const;
     void ProcessPeriod(Stream& stream, const float* input, uint32_t frames, float* output);
     bool Emit(float* output, uint32_t frames, CSoundFileSink& sink, std::string& error);
     bool RenderQuiet(Stream& stream, uint64_t frames, CSoundFileSink& sink, std::string& error);

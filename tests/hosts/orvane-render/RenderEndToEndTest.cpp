@@ -194,7 +194,10 @@ TEST_F(RenderTest, CaptureDirGetsBothCaptureFilesGrowingAcrossRuns)
     WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     fs::create_directories(Path("cap"));
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_EQ(Render("--capture-dir cap in.wav out.wav").status, 0);
+        const RunResult render = Render("--capture-dir cap in.wav out.wav");
+        ASSERT_EQ(render.status, 0);
+        // Files that did not exist yet are no error of the user's.
+        EXPECT_EQ(render.output.find("Error"), std::string::npos) << render.output;
         for (const char* name : {"sound_in.wav", "sound_out.wav"}) {
             SCOPED_TRACE(name);
             EXPECT_EQ(fs::file_size(Path("cap") / name), 44u + run * 4800u * 2 * 4);
