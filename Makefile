@@ -59,7 +59,7 @@ demo: build-native
 	  ( $(in-wine64) $(BUILD)/win64/hosts/apo-host/apo-host.exe --dll $(BUILD)/win64/APO/OrvaneAPO.dll \
 	      --demo orvane-demo-windows.wav 2>$(BUILD)/demo-windows.log; status=$$?; \
 	    grep -v '^ALSA lib' $(BUILD)/demo-windows.log >&2; exit $$status ) && \
-	  echo "The demo as OrvaneAPO.dll plays it is in $(CURDIR)/orvane-demo-windows.wav (the same samples)."; \
+	  echo "The demo as OrvaneAPO.dll plays it is in $(CURDIR)/orvane-demo-windows.wav (the same samples, the upmixed passage 5 ms later: the engine plays the decoder's delay)."; \
 	else \
 	  echo "Wine is not installed, so the demo was not rendered through OrvaneAPO.dll."; \
 	fi

@@ -7,6 +7,12 @@ set -euo pipefail
 wine_cmd=$1
 prefix=$2
 shift 2
+# Wine takes only an absolute prefix; one given relative to the current
+# folder (as the README's commands give it) is made absolute here.
+case "$prefix" in
+/*) ;;
+*) prefix=$PWD/$prefix ;;
+esac
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$prefix/.orvane-ready" ]; then
   mkdir -p "$(dirname "$prefix")"

@@ -133,6 +133,8 @@ private:
     CFadingMixer fader_;
     bool ready_ = false;
     bool fadeMemoryMissing_ = false;
+    CaptureFailure incomingCaptureFailure_;
+    CaptureFailure outgoingCaptureFailure_;
     // The virtualizer processed since it was last reset (or may have: it
     // starts as it was handed over).
     bool virtualizerRan_ = true;
@@ -213,7 +215,7 @@ BlockState CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
 
     if (settings.incomingCapture) {
         CaptureSamples(owner_, settings.outputPath, L"sound_in.wav", call.channels,
-                       call.total * sizeof(float), call.input, kIncomingCaptureLines);
+                       call.total * sizeof(float), call.input, kIncomingCaptureLines, incomingCaptureFailure_);
     }
 
     virtualizer_->Setup(inputFormat);
@@ -238,7 +240,7 @@ BlockState CProcessingPipelineT<V, U>::Process(const PipelineSettings& settings,
 
     if (settings.outgoingCapture) {
         CaptureSamples(owner_, settings.outputPath, L"sound_out.wav", outputChannelCount,
-                       outputSamples * sizeof(float), call.output, kOutgoingCaptureLines);
+                       outputSamples * sizeof(float), call.output, kOutgoingCaptureLines, outgoingCaptureFailure_);
     }
     return BlockState::Valid;
 }

@@ -1,5 +1,8 @@
 #include "hosts/orvane-render/Render.h"
 
+#include "common/log/Logger.h"
+#include "core/capture/PathJoin.h"
+#include "core/capture/WaveFile.h"
 #include "core/pipeline/ProcessingPipeline.h"
 #include "hosts/shared/OutputGain.h"
 #include "hosts/shared/PathLatency.h"
@@ -158,6 +161,26 @@ bool CRenderer::UseFilters(const hb_filter_set& filters)
     return virtualizer && virtualizer->SetFilters(filters);
 }
 
+void CRenderer::StartCaptureFiles(const Stream& stream) const
+{
+    // The effect makes a capture file on its first append and logs, as an
+    // error, the header it could not read from the file that was not there:
+    // right for the effect's log, wrong as the first words a user of the
+    // renderer reads. Files still missing are made here, the log silenced.
+    const std::pair<const wchar_t*, uint32_t> files[] = {{L"sound_in.wav", stream.format.dwSamplesPerFrame},
+                                                         {L"sound_out.wav", stream.outputChannels}};
+    for (const auto& [name, channels] : files) {
+        wchar_t path[kMaxJoinedPath];
+        if (!JoinPath(state_->captureDir, name, path, kMaxJoinedPath) || std::filesystem::exists(path))
+            continue;
+        LogSetLevel(-1);
+        CWaveFile file;
+        if (file.Open(path, static_cast<uint16_t>(channels)))
+            file.Close();
+        LogSetLevel(options_.logLevel);
+    }
+}
+
 bool CRenderer::Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
                        CSoundFileSink& sink, const RenderProgress& progress, std::string& error)
 {
@@ -173,6 +196,8 @@ bool CRenderer::Render(IFrameSource& source, const std::string& sourceName, uint
     stream.format.fFramesPerSecond = static_cast<float>(rate);
     stream.format.dwChannelMask = channelMask;
 
+    if (!state_->captureDir.empty())
+        StartCaptureFiles(stream);
     state_->input.assign(static_cast<size_t>(stream.period) * channels, 0.0f);
     state_->output.assign(static_cast<size_t>(stream.period) * stream.outputChannels, 0.0f);
     // The processed path plays this much late; known once the mixers have

@@ -31,6 +31,8 @@ public:
     bool RenderTail(CSoundFileSink& sink, std::string& error);
 
     uint64_t FramesRendered() const { return framesRendered_; }
+    // How many of options.toggleAt have flipped the switch.
+    size_t TogglesMade() const { return nextToggle_; }
     // Output samples beyond full scale (above 1 or below -1), and the largest.
     uint64_t SamplesOverFullScale() const { return overs_; }
     float Peak() const { return peak_; }
@@ -43,6 +45,7 @@ private:
     struct State;
     struct Stream;
     uint32_t Latency(const Stream& stream) const;
+    void StartCaptureFiles(const Stream& stream) const;
     void ProcessPeriod(Stream& stream, const float* input, uint32_t frames, float* output);
     bool Emit(float* output, uint32_t frames, CSoundFileSink& sink, std::string& error);
     bool RenderQuiet(Stream& stream, uint64_t frames, CSoundFileSink& sink, std::string& error);

@@ -2,6 +2,9 @@
 
 #include <sndfile.h>
 
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,16 +32,69 @@ uint32_t SpeakerBit(int position)
     }
 }
 
+uint32_t LittleEndian32(const unsigned char* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// What a RIFF WAV file's header says, read apart from libsndfile: it quietly
+// cuts a data chunk that claims more than the file holds to what is there (a
+// file cut short would render as if it were whole), and names no field when
+// it refuses a header.
+struct WavHeader {
+    uint32_t rate = 0;
+    std::optional<uint64_t> frames;  // none for the sizes (0, or all ones) of a writer that did not know its length
+};
+
+std::optional<WavHeader> ReadWavHeader(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[12];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    WavHeader found;
+    uint32_t blockAlign = 0;
+    unsigned char chunk[8];
+    while (file.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        const uint32_t size = LittleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (blockAlign != 0 && size != 0 && size != UINT32_MAX)
+                found.frames = size / blockAlign;
+            return found;
+        }
+        uint32_t skip = size + (size & 1);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+            unsigned char format[16];
+            if (!file.read(reinterpret_cast<char*>(format), sizeof format))
+                return std::nullopt;
+            found.rate = LittleEndian32(format + 4);
+            blockAlign = format[12] | format[13] << 8;
+            skip -= 16;
+        }
+        file.seekg(static_cast<std::streamoff>(skip), std::ios::cur);
+    }
+    return found;
+}
+
+// FLAC's own channel order, which a FLAC file without a channel map has
+// (FL FR FC LFE, then the rears or the sides): 0 where no listed layout has it.
+uint32_t FlacChannelMask(int channels)
+{
+    constexpr uint32_t kByCount[] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    return channels > 0 && channels <= 8 ? kByCount[channels] : 0;
+}
+
 class CSoundFileSource final : public IFrameSource {
 public:
-    CSoundFileSource(SNDFILE* file, const SF_INFO& info, uint32_t mask)
-        : file_(file), info_(info), mask_(mask) {}
+    CSoundFileSource(SNDFILE* file, const SF_INFO& info, uint32_t mask, uint64_t frames)
+        : file_(file), info_(info), mask_(mask), frames_(frames) {}
     ~CSoundFileSource() override { sf_close(file_); }
 
     uint32_t Channels() const override { return static_cast<uint32_t>(info_.channels); }
     uint32_t ChannelMask() const override { return mask_; }
     uint32_t Rate() const override { return static_cast<uint32_t>(info_.samplerate); }
-    uint64_t Frames() const override { return static_cast<uint64_t>(info_.frames); }
+    uint64_t Frames() const override { return frames_; }
     // A pipe's header cannot be checked against its length: streaming
     // writers declare sizes they do not know.
     bool LengthKnown() const override { return info_.seekable != 0; }
@@ -56,6 +112,7 @@ private:
     SNDFILE* file_;
     SF_INFO info_;
     uint32_t mask_;
+    uint64_t frames_;  // declared
 };
 
 }  // namespace
@@ -64,8 +121,10 @@ std::unique_ptr<IFrameSource> OpenSoundFile(const std::string& path, std::string
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    const std::optional<WavHeader> wav = ReadWavHeader(path);
     if (!file) {
-        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        error = "cannot read " + path + ": " +
+                (wav && wav->rate == 0 ? std::string("its header gives a sample rate of 0 Hz") : sf_strerror(nullptr));
         return nullptr;
     }
     // A channel map the engine could deliver has each position once, in
@@ -88,5 +147,10 @@ std::unique_ptr<IFrameSource> OpenSoundFile(const std::string& path, std::string
             last = bit;
         }
     }
-    return std::make_unique<CSoundFileSource>(file, info, mask);
+    if (mask == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        mask = FlacChannelMask(info.channels);
+    auto frames = static_cast<uint64_t>(info.frames);
+    if (info.seekable != 0 && wav && wav->frames && *wav->frames > frames)
+        frames = *wav->frames;
+    return std::make_unique<CSoundFileSource>(file, info, mask, frames);
 }

@@ -252,6 +252,12 @@ int main(int argc, char** argv)
         uint32_t mask = 0;
         if (!SettleLayout(*source, options, sourceName, mask, error))
             return Fail(error);
+        // Beyond stereo a count of channels alone does not tell the layout.
+        if (!options.layout && source->ChannelMask() == 0 && source->Channels() > 2)
+            std::fprintf(stderr,
+                         "orvane-render: note: %s names no speaker layout; its %u channels play as %s, as "
+                         "the audio engine takes them (--layout chooses another)\n",
+                         sourceName.c_str(), source->Channels(), LayoutName(mask).c_str());
         masks.push_back(mask);
         totalFrames += source->Frames();
     }
@@ -261,8 +267,7 @@ int main(int argc, char** argv)
     OutputEncoding encoding;
     if (!ChooseOutputEncoding(options.output, options.bits, outputChannels, rate, encoding, error))
         return Fail(error);
-    std::optional<uint64_t> declaredFrames =
-        totalFrames + static_cast<uint64_t>(std::llround(options.tailSeconds * rate));
+    std::optional<uint64_t> declaredFrames = totalFrames + static_cast<uint64_t>(std::llround(options.tailSeconds * rate));
     for (const auto& source : sources)
         if (!source->LengthKnown())
             declaredFrames.reset();
@@ -304,6 +309,10 @@ int main(int argc, char** argv)
                  static_cast<unsigned long long>(renderer.FramesRendered()), layouts.c_str(), rate,
                  target.c_str(), EncodingName(encoding).c_str(),
                  elapsed > 0 ? seconds / elapsed : 0.0, clipped.c_str());
+    // A flip comes at the first period that starts at or after its time.
+    for (size_t i = renderer.TogglesMade(); i < options.toggleAt.size(); ++i)
+        std::fprintf(stderr, "orvane-render: note: --toggle-at %g comes after the last period of %s and changed nothing\n",
+                     options.toggleAt[i], sourceName.c_str());
     if (!VirtualizerListsRate(rate) && !options.upmixOnly)
         std::fprintf(stderr,
                      "orvane-render: note: the virtualizer has no configuration for %u Hz and "
@@ -315,9 +324,14 @@ int main(int argc, char** argv)
                      "virtualizer played alone\n",
                      rate);
     if (demo) {
-        std::fputs(DemoListeningGuide(options.upmixOnly), stderr);
-        if (!options.upmixOnly)
-            std::fprintf(stderr, "Compare with the plain downmix: %s --switch off --demo plain.wav\n",
+        const bool plain = !options.switchOn && options.toggleAt.empty();
+        std::fputs(DemoListeningGuide(options.upmixOnly ? DemoRendering::kUpmixOnly
+                                      : plain           ? DemoRendering::kPlainDownmix
+                                                        : DemoRendering::kHeadphones),
+                   stderr);
+        if (!options.upmixOnly && options.toggleAt.empty())
+            std::fprintf(stderr, plain ? "Compare with the headphone rendering: %s --demo headphones.wav\n"
+                                       : "Compare with the plain downmix: %s --switch off --demo plain.wav\n",
                          argv[0]);
     }
     return 0;

@@ -110,9 +110,13 @@ std::unique_ptr<IFrameSource> DemoStereoPassage()
     return std::make_unique<CMemorySource>(2, 0x3, std::move(samples));
 }
 
-const char* DemoListeningGuide(bool upmixOnly)
+const char* DemoListeningGuide(DemoRendering rendering)
 {
-    if (upmixOnly)
+    if (rendering == DemoRendering::kPlainDownmix)
+        return "Listen with headphones: the plain stereo downmix the effect plays with its\n"
+               "switch off. The loudspeakers of the first 10 s are folded into left and right,\n"
+               "inside your head; the stereo passage after them plays as it is.\n";
+    if (rendering == DemoRendering::kUpmixOnly)
         return "Play it on a 7.1 system: the decoder's eight channels of the stereo passage,\n"
                "a melody moving from left to right in front, soft noise in the side and\n"
                "back speakers.\n";

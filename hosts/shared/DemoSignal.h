@@ -13,5 +13,7 @@ std::unique_ptr<IFrameSource> DemoSpeakerTour();
 std::unique_ptr<IFrameSource> DemoStereoPassage();
 
 // What to listen for, printed after the demo is rendered: in headphone audio,
-// or (upmix only) in the decoder's 7.1 of the stereo passage.
-const char* DemoListeningGuide(bool upmixOnly);
+// in the plain downmix of the switch turned off, or in the decoder's 7.1 of
+// the stereo passage.
+enum class DemoRendering { kHeadphones, kPlainDownmix, kUpmixOnly };
+const char* DemoListeningGuide(DemoRendering rendering);

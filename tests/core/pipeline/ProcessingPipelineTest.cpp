@@ -455,4 +455,46 @@ TEST_F(PipelineCaptureTest, MissingFolderAndOverlongPathAreLoggedAndNotOpened)
     ExpectAll(h.output, kBypassLevel);
 }
 
+// A capture folder that is missing stays missing for period after period:
+// its error is logged when it begins, and again only after the capture has
+// worked or fails another way.
+TEST_F(PipelineCaptureTest, LastingFailureIsLoggedOncePerChange)
+{
+    const std::filesystem::path missing = folder.Path() / "missing";
+    const std::wstring other = (folder.Path() / "other").wstring();
+    const std::wstring overlong = folder.Wide() + std::wstring(kMaxJoinedPath, L'x');
+    PipelineHarness h;
+    h.settings.outgoingCapture = true;
+    const struct {
+        const char* step;
+        std::wstring path;
+        bool folderThere;
+        int openFailures;  // logged so far
+        int tooLong;
+    } steps[] = {
+        {"missing", missing.wstring(), false, 1, 0},
+        {"still missing", missing.wstring(), false, 1, 0},
+        {"made", missing.wstring(), true, 1, 0},
+        {"removed again", missing.wstring(), false, 2, 0},
+        {"removed, a period later", missing.wstring(), false, 2, 0},
+        {"another missing folder", other, false, 3, 0},
+        {"too long", overlong, false, 3, 1},
+        {"still too long", overlong, false, 3, 1},
+        {"missing after too long", missing.wstring(), false, 4, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.folderThere)
+            std::filesystem::create_directories(missing);
+        else
+            std::filesystem::remove_all(missing);
+        h.settings.outputPath = step.path;
+        h.Run(kPeriod, kBypassLevel);
+        EXPECT_EQ(CountLogged("OrvaneAPOLFX", 263), step.openFailures);
+        EXPECT_EQ(CountLogged("OrvaneAPOLFX", 266), step.tooLong);
+        EXPECT_EQ(std::filesystem::exists(missing / "sound_out.wav"), step.folderThere);
+        ExpectAll(h.output, kBypassLevel);
+    }
+}
+
 }  // namespace

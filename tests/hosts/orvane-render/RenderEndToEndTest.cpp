@@ -195,7 +195,10 @@ TEST_F(RenderTest, CaptureDirGetsBothCaptureFilesGrowingAcrossRuns)
     WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     fs::create_directories(Path("cap"));
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_EQ(Render("--capture-dir cap in.wav out.wav").status, 0);
+        const RunResult render = Render("--capture-dir cap in.wav out.wav");
+        ASSERT_EQ(render.status, 0);
+        // Files that did not exist yet are no error of the user's.
+        EXPECT_EQ(render.output.find("Error"), std::string::npos) << render.output;
         for (const char* name : {"sound_in.wav", "sound_out.wav"}) {
             SCOPED_TRACE(name);
             EXPECT_EQ(fs::file_size(Path("cap") / name), 44u + run * 4800u * 2 * 4);
@@ -275,6 +278,18 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
         fputs("not a sound file\n", text);
         fclose(text);
     }
+    // A WAV file whose header claims 4800 frames and which holds 1000, and
+    // one whose header gives no sample rate.
+    WriteSound(Path("cut.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    fs::resize_file(Path("cut.wav"), fs::file_size(Path("cut.wav")) - 3800 * 8);
+    WriteSound(Path("rateless.wav"), Noise(2, 480), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    {
+        FILE* file = fopen(Path("rateless.wav").c_str(), "r+b");
+        const unsigned char zero[4] = {};
+        fseek(file, 24, SEEK_SET);  // the rate, in the format chunk that libsndfile writes first
+        fwrite(zero, 1, 4, file);
+        fclose(file);
+    }
     const std::vector<std::string> inputs = Files();
 
     struct Case {
@@ -301,6 +316,8 @@ TEST_F(RenderTest, BadInputGetsAMessageAndLeavesNoOutput)
         {"stereo.wav", "missing OUT"},
         {"garbled.flac out.wav", "cannot read garbled.flac: it stopped after 0 of its 4800 frames"},
         {"cut.flac out.wav", "cannot read cut.flac: it stopped after"},
+        {"cut.wav out.wav", "cannot read cut.wav: it stopped after 1000 of its 4800 frames"},
+        {"rateless.wav out.wav", "cannot read rateless.wav: its header gives a sample rate of 0 Hz"},
         {"--log-file missing/render.log stereo.wav out.wav", "cannot write the log file"},
         {"--upmix-only --upmix off stereo.wav out.wav", "cannot be switched off"},
         {"--layout 0x0x3 stereo.wav out.wav", "bad value '0x0x3' for --layout"},
@@ -703,6 +720,49 @@ TEST_F(RenderTest, GainScalesTheOutputAndOversAreReportedInEveryFormat)
         const RunResult refused = Render(std::string(bad) + " loud.wav out.wav");
         EXPECT_NE(refused.status, 0) << bad;
         EXPECT_NE(refused.output.find("(expected -60 to +12 dB)"), std::string::npos) << refused.output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the tool tells of a file it had to guess about, or of a request it
+// could not carry out, beside a render that otherwise succeeds.
+TEST_F(RenderTest, GuessesAndRequestsLeftUndoneAreNamed)
+{
+    Sound eight = Noise(8, 480);
+    WriteSound(Path("eight.flac"), eight, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    for (int channels : {2, 3, 4, 5})
+        WriteSound(Path(std::to_string(channels) + ".wav"), Noise(channels, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    struct Case {
+        const char* args;
+        const char* said;     // empty: nothing of the kind
+        const char* notSaid;  // empty: nothing to rule out
+    };
+    const Case cases[] = {
+        {"3.wav out.wav", "its 3 channels play as 2.1 (0xb), as the audio engine takes them (--layout", ""},
+        {"4.wav out.wav", "its 4 channels play as quad (0x33)", ""},
+        {"5.wav out.wav", "its 5 channels play as 4.1 (0x3b)", ""},
+        {"2.wav out.wav", "", "names no speaker layout"},
+        {"--layout 3.0 3.wav out.wav", "of 3.0 (0x7)", "names no speaker layout"},
+        // FLAC has an order of its own for eight channels: the sides last.
+        {"eight.flac out.wav", "480 frames of 7.1-side (0x63f)", "names no speaker layout"},
+        {"--toggle-at 0.05,0.085,7 2.wav out.wav", "--toggle-at 7 comes after the last period of 2.wav", "--toggle-at 0.085 "},
+        {"--switch off --demo plain.wav", "the plain stereo downmix", "outside your head"},
+        {"--switch off --demo plain.wav", "Compare with the headphone rendering", "--switch off --demo"},
+        {"--help", "without one, 1 channel is mono, 2 stereo, 3 2.1, 4 quad, 5 4.1, 6 5.1, 7 6.1,\n8 7.1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = Render(c.args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        if (*c.said) {
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        }
+        if (*c.notSaid) {
+            EXPECT_EQ(run.output.find(c.notSaid), std::string::npos) << run.output;
+        }
     }
 }
 
