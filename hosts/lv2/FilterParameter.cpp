@@ -54,27 +54,61 @@ LV2_Worker_Status CFilterParameter::Work(CHeadphonePlugin& plugin, uint32_t size
     try {
         // A path atom's body ends in its terminator; one without stops at
         // its size.
-        const char* text = static_cast<const char*>(data);
-        std::string path(text, size);
+        std::string path(static_cast<const char*>(data), size);
         path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
+        Load(plugin, path);
+    } catch (...) {
+        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+    }
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_State_Status CFilterParameter::Save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept
+{
+    if (map_ == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    const std::lock_guard<std::mutex> lock(loading_);
+    if (playing_.empty())
+        return LV2_STATE_SUCCESS;
+    return store(handle, parameter_, playing_.c_str(), playing_.size() + 1, path_, LV2_STATE_IS_POD);
+}
+
+LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_Retrieve_Function retrieve,
+                                           LV2_State_Handle handle) noexcept
+{
+    if (map_ == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* value = retrieve(handle, parameter_, &size, &type, &flags);
+    if (value != nullptr && type != path_)
+        return LV2_STATE_ERR_BAD_TYPE;
+    // No value: the built-in set, as a state saved without filters had.
+    Work(plugin, value != nullptr ? static_cast<uint32_t>(size) : 0, value != nullptr ? value : "");
+    return LV2_STATE_SUCCESS;
+}
+
+void CFilterParameter::Load(CHeadphonePlugin& plugin, const std::string& path) noexcept
+{
+    const std::lock_guard<std::mutex> lock(loading_);
+    try {
         FilterFileContents contents;
         std::string error;
         if (path.empty()) {
             hb_builtin_filter_set(&contents.filters);
         } else if (!LoadListenerFilters(path, {}, contents, error)) {
             Log(error_, "%s: %s; the filters playing play on\n", plugin.Plugin().name, error.c_str());
-            return LV2_WORKER_SUCCESS;
+            return;
         }
         if (!plugin.UseFilters(contents.filters)) {
             Log(error_, "%s: %s: the virtualizer cannot take these filters\n", plugin.Plugin().name, path.c_str());
-            return LV2_WORKER_SUCCESS;
+            return;
         }
-        Log(note_, "%s: head-related filters: %s\n", plugin.Plugin().name,
-            path.empty() ? "built-in" : path.c_str());
+        playing_ = path;
+        Log(note_, "%s: head-related filters: %s\n", plugin.Plugin().name, path.empty() ? "built-in" : path.c_str());
     } catch (...) {
         Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
     }
-    return LV2_WORKER_SUCCESS;
 }
 
 void CFilterParameter::Log(LV2_URID type, const char* format, const char* name, const char* text) const noexcept

@@ -9,10 +9,13 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace orvane::lv2 {
 
@@ -33,7 +36,16 @@ public:
     // plays now or why the file cannot.
     LV2_Worker_Status Work(CHeadphonePlugin& plugin, uint32_t size, const void* data) noexcept;
 
+    // The host's state, from its own thread (never the audio thread): the
+    // path of the filters playing is kept, and a restored one loaded there.
+    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
+    LV2_State_Status Restore(CHeadphonePlugin& plugin, LV2_State_Retrieve_Function retrieve,
+                             LV2_State_Handle handle) noexcept;
+
 private:
+    // Loads `path` (empty: the built-in set) into `plugin`. The worker and
+    // a restore take turns, so the virtualizer has one supplier at a time.
+    void Load(CHeadphonePlugin& plugin, const std::string& path) noexcept;
     void Log(LV2_URID type, const char* format, const char* name, const char* text) const noexcept;
 
     const LV2_URID_Map* map_;
@@ -42,6 +54,8 @@ private:
     const LV2_Atom_Sequence* control_ = nullptr;
     LV2_URID object_ = 0, set_ = 0, property_ = 0, value_ = 0, path_ = 0, urid_ = 0, parameter_ = 0;
     LV2_URID note_ = 0, error_ = 0;
+    std::mutex loading_;
+    std::string playing_;  // the path of the filters playing; empty: built-in
 };
 
 }  // namespace orvane::lv2

@@ -11,6 +11,7 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
 #include <array>
@@ -140,10 +141,24 @@ LV2_Worker_Status Work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worke
 }
 LV2_Worker_Status WorkResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
+LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                      const LV2_Feature* const*)
+{
+    return Of(handle)->filters.Save(store, state);
+}
+LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
+                         const LV2_Feature* const*)
+{
+    return Of(handle)->filters.Restore(*Of(handle)->plugin, retrieve, state);
+}
+
 const void* ExtensionData(const char* uri)
 {
     static const LV2_Worker_Interface kWorker = {Work, WorkResponse, nullptr};
-    return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &kWorker : nullptr;
+    static const LV2_State_Interface kState = {Save, Restore};
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &kWorker;
+    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &kState : nullptr;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ constexpr const char* kPrefixes =
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n";
@@ -128,7 +129,7 @@ std::string DescriptionTurtle()
                 "loudspeaker layouts played as if from speakers around you.\" ;\n";
         text += "    lv2:optionalFeature lv2:hardRTCapable, log:log, urid:map, opts:options";
         if (plugin.filterParameter) {
-            text += ", work:schedule ;\n    lv2:extensionData work:interface ;\n";
+            text += ", work:schedule ;\n    lv2:extensionData work:interface, state:interface ;\n";
             text += "    patch:writable <" + std::string(kFilterParameterUri) + "> ;\n";
         } else {
             text += " ;\n";

@@ -9,6 +9,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/atom/forge.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
 #include "tests/core/hrtf/FilterFileTestData.h"
@@ -257,33 +258,47 @@ private:
     std::vector<std::vector<uint8_t>> jobs_;
 };
 
-// patch:Set messages naming filter files, sent to the stereo plugin with the
-// file parameter while it plays noise: what plays, and what the log hears.
-TEST_F(Lv2Entry, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
-{
-    std::string error;
-    ASSERT_TRUE(WriteFilterFile("lv2-builtin.orvf", SampleFilterFile(1.0f), error)) << error;
-    ASSERT_TRUE(WriteFilterFile("lv2-other.orvf", SampleFilterFile(0.5f), error)) << error;
-    std::vector<uint8_t> damaged = FilterFileBytes(SampleFilterFile(0.5f));
-    damaged.resize(damaged.size() - 1);
-    FILE* file = std::fopen("lv2-damaged.orvf", "wb");
-    std::fwrite(damaged.data(), 1, damaged.size(), file);
-    std::fclose(file);
+// The stereo plugins over noise in runs of 256 frames with the virtualizer
+// alone, the filter files the tests name, and a host's state as a map.
+class Lv2Listener : public Lv2Entry {
+protected:
+    static constexpr uint32_t kRun = 256, kRuns = 40;
 
-    constexpr uint32_t kRun = 256, kRuns = 40, kMessageRun = 10;
-    std::vector<float> input(2 * kRun * kRuns);
-    uint32_t noise = 3;
-    for (float& s : input) {
-        noise = noise * 1664525u + 1013904223u;
-        s = 0.1f * static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
+    void SetUp() override
+    {
+        Lv2Entry::SetUp();
+        std::string error;
+        ASSERT_TRUE(WriteFilterFile("lv2-builtin.orvf", SampleFilterFile(1.0f), error)) << error;
+        ASSERT_TRUE(WriteFilterFile("lv2-other.orvf", SampleFilterFile(0.5f), error)) << error;
+        std::vector<uint8_t> damaged = FilterFileBytes(SampleFilterFile(0.5f));
+        damaged.resize(damaged.size() - 1);
+        FILE* file = std::fopen("lv2-damaged.orvf", "wb");
+        std::fwrite(damaged.data(), 1, damaged.size(), file);
+        std::fclose(file);
+        uint32_t noise = 3;
+        for (float& s : input_) {
+            noise = noise * 1664525u + 1013904223u;
+            s = 0.1f * static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
+        }
     }
-    // Left and right of every run; `path` sent in run kMessageRun, its load
-    // done by the worker right after that run.
-    const auto render = [&](const char* plugin, const char* path, CTestHost& host) {
+
+    struct Play {
+        const char* plugin = "stereo-listener";
+        const char* message = nullptr;  // the path a patch:Set names
+        uint32_t messageRun = 10;       // sent in this run, loaded by the worker right after it
+        bool silentFirstRun = false;
+        const std::vector<uint8_t>* restore = nullptr;  // the path a restored state holds
+        std::vector<uint8_t>* saved = nullptr;           // the path of the state saved at the end
+    };
+
+    // Left and right of every run.
+    std::vector<float> Render(CTestHost& host, const Play& play)
+    {
         CTestWorker worker;
         const auto features = host.Features(worker.Feature());
-        const LV2_Descriptor* descriptor = Descriptor(plugin);
+        const LV2_Descriptor* descriptor = Descriptor(play.plugin);
         LV2_Handle instance = descriptor->instantiate(descriptor, 48000, ORVANE_LV2_BUNDLE, features.data());
+        const auto* state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
         std::vector<float> left(kRun), right(kRun), in(2 * kRun), output;
         std::vector<uint8_t> sequence(4096);
         float upmixOff = 0;
@@ -292,8 +307,13 @@ TEST_F(Lv2Entry, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
         descriptor->connect_port(instance, 2, left.data());
         descriptor->connect_port(instance, 3, right.data());
         descriptor->connect_port(instance, 6, &upmixOff);
-        if (std::string(plugin) == "stereo-listener")
+        if (std::string(play.plugin) == "stereo-listener")
             descriptor->connect_port(instance, 13, sequence.data());
+        if (play.restore != nullptr) {
+            restoring_ = play.restore;
+            restoreHost_ = &host;
+            EXPECT_EQ(state->restore(instance, &Lv2Listener::Retrieve, this, 0, features.data()), LV2_STATE_SUCCESS);
+        }
         descriptor->activate(instance);
         for (uint32_t r = 0; r < kRuns; ++r) {
             LV2_Atom_Forge forge;
@@ -301,35 +321,78 @@ TEST_F(Lv2Entry, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
             lv2_atom_forge_set_buffer(&forge, sequence.data(), sequence.size());
             LV2_Atom_Forge_Frame frame;
             lv2_atom_forge_sequence_head(&forge, &frame, 0);
-            if (r == kMessageRun && path != nullptr) {
+            const bool send = r == play.messageRun && play.message != nullptr;
+            if (send) {
                 lv2_atom_forge_frame_time(&forge, 0);
                 LV2_Atom_Forge_Frame object;
                 lv2_atom_forge_object(&forge, &object, 0, host.Map(LV2_PATCH__Set));
                 lv2_atom_forge_key(&forge, host.Map(LV2_PATCH__property));
-                lv2_atom_forge_urid(&forge, host.Map("https://orvane.com/lv2/headphone#hrtf"));
+                lv2_atom_forge_urid(&forge, host.Map(kParameter));
                 lv2_atom_forge_key(&forge, host.Map(LV2_PATCH__value));
-                lv2_atom_forge_path(&forge, path, static_cast<uint32_t>(std::strlen(path)));
+                lv2_atom_forge_path(&forge, play.message, static_cast<uint32_t>(std::strlen(play.message)));
                 lv2_atom_forge_pop(&forge, &object);
             }
             lv2_atom_forge_pop(&forge, &frame);
+            const bool silent = r == 0 && play.silentFirstRun;
             for (uint32_t n = 0; n < kRun; ++n) {
-                in[n] = input[2 * (r * kRun + n)];
-                in[kRun + n] = input[2 * (r * kRun + n) + 1];
+                in[n] = silent ? 0.0f : input_[2 * (r * kRun + n)];
+                in[kRun + n] = silent ? 0.0f : input_[2 * (r * kRun + n) + 1];
             }
             descriptor->run(instance, kRun);
             output.insert(output.end(), left.begin(), left.end());
             output.insert(output.end(), right.begin(), right.end());
-            EXPECT_EQ(worker.Work(descriptor, instance), r == kMessageRun && path != nullptr ? 1u : 0u) << r;
+            EXPECT_EQ(worker.Work(descriptor, instance), send ? 1u : 0u) << r;
+        }
+        if (play.saved != nullptr) {
+            saving_ = play.saved;
+            saveHost_ = &host;
+            EXPECT_EQ(state->save(instance, &Lv2Listener::Store, this, 0, features.data()), LV2_STATE_SUCCESS);
         }
         descriptor->cleanup(instance);
         return output;
-    };
+    }
+
+    static constexpr const char* kParameter = "https://orvane.com/lv2/headphone#hrtf";
+
+private:
+    static LV2_State_Status Store(LV2_State_Handle self, uint32_t key, const void* value, size_t size, uint32_t type,
+                                  uint32_t)
+    {
+        auto* test = static_cast<Lv2Listener*>(self);
+        EXPECT_EQ(key, test->saveHost_->Map(kParameter));
+        EXPECT_EQ(type, test->saveHost_->Map(LV2_ATOM__Path));
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        test->saving_->assign(bytes, bytes + size);
+        return LV2_STATE_SUCCESS;
+    }
+    static const void* Retrieve(LV2_State_Handle self, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto* test = static_cast<Lv2Listener*>(self);
+        if (key != test->restoreHost_->Map(kParameter) || test->restoring_->empty())
+            return nullptr;
+        *size = test->restoring_->size();
+        *type = test->restoreHost_->Map(LV2_ATOM__Path);
+        *flags = LV2_STATE_IS_POD;
+        return test->restoring_->data();
+    }
+
+    std::vector<float> input_ = std::vector<float>(2 * kRun * kRuns);
+    const std::vector<uint8_t>* restoring_ = nullptr;
+    std::vector<uint8_t>* saving_ = nullptr;
+    CTestHost* restoreHost_ = nullptr;
+    CTestHost* saveHost_ = nullptr;
+};
+
+// patch:Set messages naming filter files, sent to the plugin with the file
+// parameter while it plays noise: what plays, and what the log hears.
+TEST_F(Lv2Listener, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
+{
     CTestHost quiet;
-    const std::vector<float> plain = render("stereo", nullptr, quiet);
-    EXPECT_EQ(render("stereo-listener", nullptr, quiet), plain);
+    const std::vector<float> plain = Render(quiet, {.plugin = "stereo"});
+    EXPECT_EQ(Render(quiet, {}), plain);
     EXPECT_TRUE(quiet.messages.empty());
 
-    const size_t change = 2 * kRun * (kMessageRun + 1);
+    const size_t change = 2 * kRun * 11;  // the run after the message's
     const struct {
         const char* path;
         bool changes;
@@ -344,13 +407,35 @@ TEST_F(Lv2Entry, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CTestHost host;
-        const std::vector<float> out = render("stereo-listener", c.path, host);
+        const std::vector<float> out = Render(host, {.message = c.path});
         ASSERT_EQ(out.size(), plain.size());
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + change, plain.begin()));
         EXPECT_EQ(std::equal(out.begin() + change, out.end(), plain.begin() + change), !c.changes);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_NE(host.messages[0].second.find(c.logged), std::string::npos) << host.messages[0].second;
     }
+}
+
+// The host's state keeps the path of the filters playing, and a restored
+// state plays them from the first frame, as a message before the sound does.
+TEST_F(Lv2Listener, TheStateKeepsTheFiltersPlayingAndARestoredOnePlaysThemFromTheStart)
+{
+    CTestHost host;
+    std::vector<uint8_t> saved;
+    Render(host, {.message = "lv2-other.orvf", .saved = &saved});
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_EQ(text, std::string("lv2-other.orvf") + '\0');
+
+    const std::vector<float> messaged = Render(host, {.message = "lv2-other.orvf", .messageRun = 0, .silentFirstRun = true});
+    const std::vector<float> restored = Render(host, {.silentFirstRun = true, .restore = &saved});
+    EXPECT_EQ(restored, messaged);
+    EXPECT_NE(restored, Render(host, {.plugin = "stereo", .silentFirstRun = true}));
+
+    // A state without the parameter is the built-in set, and saves none.
+    std::vector<uint8_t> none, resaved = {1};
+    const std::vector<float> builtin = Render(host, {.silentFirstRun = true, .restore = &none, .saved = &resaved});
+    EXPECT_EQ(builtin, Render(host, {.plugin = "stereo", .silentFirstRun = true}));
+    EXPECT_EQ(resaved, std::vector<uint8_t>{1});
 }
 
 }  // namespace
