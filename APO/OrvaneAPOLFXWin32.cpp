@@ -52,6 +52,7 @@ COrvaneAPOLFX::COrvaneAPOLFX() : CBaseAudioProcessingObject(&g_OrvaneAPORegPrope
 
 COrvaneAPOLFX::~COrvaneAPOLFX()
 {
+    filterLoader_.Stop();
     if (m_bIsInitialized) {
         properties_.UnregisterNotificationCallback();
         deviceEnumerator_->UnregisterEndpointNotificationCallback(this);
@@ -95,6 +96,7 @@ STDMETHODIMP COrvaneAPOLFX::Initialize(UINT32 cbDataSize, BYTE* pbyData)
     if (SUCCEEDED(hr)) {
         m_bIsInitialized = true;
         pipeline_->Restart();
+        filterLoader_.Start(pipeline_->Virtualizer());
         LogWrite(LOG_TRACE, kSource, 394, this, L"<-- COrvaneAPOLFX::Initialize");
     }
     return hr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "APO/APOPropertiesWin32.h"
+#include "APO/FilterLoaderWin32.h"
 #include "APO/OrvaneAPOComIdsWin32.h"
 #include "core/pipeline/ProcessingPipeline.h"
 #include "platform-standins/BaseAudioProcessingObjectWin32.h"
@@ -31,7 +32,7 @@ public:
 
     // Control thread. `pbyData` must be an APOInitSystemEffects (56 bytes);
     // its content is not read. Builds the mixers, loads the settings and
-    // starts watching them.
+    // the listener's filters, and starts watching them.
     STDMETHODIMP Initialize(UINT32 cbDataSize, BYTE* pbyData) override;
     // Steers the input towards a layout the effect can play against the output.
     STDMETHODIMP IsInputFormatSupported(IAudioMediaType* pOppositeFormat, IAudioMediaType* pRequestedInputFormat,
@@ -70,4 +71,6 @@ private:
     UINT32 maxFrameCount_ = 0;
     // The mixers, the crossfade state and the scratch buffer.
     std::unique_ptr<CProcessingPipeline> pipeline_;
+    // Declared after the pipeline, so that it stops before the pipeline goes.
+    CFilterLoader filterLoader_;
 };

@@ -16,6 +16,9 @@ inline constexpr const wchar_t* kIncomingCaptureValue = L"PKEY_LFX_Enable_Incomi
 inline constexpr const wchar_t* kOutgoingCaptureValue = L"PKEY_LFX_Enable_Outgoing_Capture";
 inline constexpr const wchar_t* kDebugOutputPathValue = L"PKEY_APO_DebugOutputPath";
 inline constexpr const wchar_t* kDebugModeValue = L"PKEY_DebugMode_Settings";
+// REG_SZ: the full path of the listener's filter file; empty or absent, the
+// built-in filters.
+inline constexpr const wchar_t* kFilterFileValue = L"PKEY_Virtualizer_FilterFile";
 
 // The access rights of each caller.
 inline constexpr REGSAM kTraySettingsAccess = KEY_READ | KEY_WRITE;

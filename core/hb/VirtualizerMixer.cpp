@@ -423,14 +423,18 @@ void CVirtualizerMixer::RenderFading(uint32_t engineChannels, uint32_t frameCoun
 {
     uint32_t done = 0;
     while (done < frameCount && fading_) {
-        const uint32_t left = fadeFrames_ - fadeDone_;
+        // A Setup at another rate may shorten a running fade below what it
+        // has rendered: it then ends at once.
+        const uint32_t left = fadeFrames_ > fadeDone_ ? fadeFrames_ - fadeDone_ : 0;
         uint32_t n = frameCount - done;
         n = n < kFadeChunk ? n : kFadeChunk;
         n = n < left ? n : left;
         const float* in = engineInput_ + size_t{done} * engineChannels;
         float* out = output + 2 * size_t{done};
-        hb_process(engines_[playing_].state, in, out, static_cast<int>(n));
-        hb_process(engines_[1 - playing_].state, in, fadeOutput_, static_cast<int>(n));
+        if (n > 0) {
+            hb_process(engines_[playing_].state, in, out, static_cast<int>(n));
+            hb_process(engines_[1 - playing_].state, in, fadeOutput_, static_cast<int>(n));
+        }
         for (uint32_t k = 0; k < n; ++k) {
             const float g = static_cast<float>(fadeDone_ + k + 1) / static_cast<float>(fadeFrames_);
             for (int ear = 0; ear < 2; ++ear)

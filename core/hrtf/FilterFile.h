@@ -26,5 +26,7 @@ bool ParseFilterFile(const uint8_t* bytes, size_t size, FilterFileContents& out,
 bool ReadFilterFile(const std::filesystem::path& path, FilterFileContents& out, std::string& error);
 
 // Writes through a temporary file in the same folder, so that a reader never
-// sees half a file.
+// sees half a file. Refuses, like the reader, a set that hb_filter_set_valid
+// refuses, a source over 4 KiB, a report over 256 KiB, and texts that are not
+// UTF-8 or hold a NUL.
 bool WriteFilterFile(const std::filesystem::path& path, const FilterFileContents& contents, std::string& error);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kSwitchValue = "PKEY_Virtualizer_Enabled";
 constexpr const char* kPathValue = "PKEY_APO_DebugOutputPath";
+constexpr const char* kFilterFileValue = "PKEY_Virtualizer_FilterFile";
 constexpr const char* kDwordValues[] = {kSwitchValue, "PKEY_Upmix_Settings",
                                         "PKEY_LFX_Enable_Incoming_Capture",
                                         "PKEY_LFX_Enable_Outgoing_Capture",
@@ -58,9 +59,9 @@ bool ParseChange(const std::string& text, SettingsChange& change, std::string& w
         return false;
     }
     change.name = text.substr(colon + 1, equals - colon - 1);
-    const bool isPath = change.name == kPathValue;
+    const bool isPath = change.name == kPathValue || change.name == kFilterFileValue;
     if (!isPath && !IsDwordValue(change.name)) {
-        why = std::string("NAME one of ") + kPathValue;
+        why = std::string("NAME one of ") + kPathValue + ", " + kFilterFileValue;
         for (const char* name : kDwordValues)
             why += std::string(", ") + name;
         return false;
@@ -142,6 +143,16 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
              options.captureDir = v;
              return true;
          }},
+        {"--hrtf", "FILE",
+         "PKEY_Virtualizer_FilterFile at the start: the\n"
+         "listener's filter file (.orvf; default: none, the\n"
+         "built-in filters)",
+         [&](const std::string& v, std::string& expected) {
+             if (v.empty())
+                 return expected = "a filter file", false;
+             options.hrtf = v;
+             return true;
+         }},
         {"--toggle-at", "S[,S...]", "flip the switch with reg.exe at these times (seconds)",
          [&](const std::string& v, std::string& expected) {
              expected = "seconds, comma-separated, not negative";
@@ -158,7 +169,8 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
         {"--set-at", "S:NAME=VALUE",
          "set one settings value with reg.exe at S seconds;\n"
          "VALUE a number, a folder for PKEY_APO_DebugOutputPath,\n"
-         "or - to remove the value (repeatable)",
+         "a file for PKEY_Virtualizer_FilterFile, or - to\n"
+         "remove the value (repeatable)",
          [&](const std::string& v, std::string& expected) {
              SettingsChange change;
              if (!ParseChange(v, change, expected))

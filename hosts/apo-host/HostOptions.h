@@ -13,10 +13,10 @@ struct SettingsChange {
     enum class Kind { kDword, kString, kDelete };
 
     double seconds = 0.0;
-    std::string name;  // one of the six settings values
+    std::string name;  // one of the seven settings values
     Kind kind = Kind::kDword;
     uint32_t dword = 0;
-    std::string text;  // kString: the folder
+    std::string text;  // kString: the folder or file
 };
 
 struct HostOptions {
@@ -31,6 +31,7 @@ struct HostOptions {
     uint32_t upmixWord = 0;
     uint32_t debugMode = 0;   // 0: the value is removed, as the tray program does
     std::string captureDir;   // both capture switches on, with debug mode
+    std::string hrtf;         // the listener's filter file; empty: the value is removed
     std::vector<double> toggleAt;
     std::vector<SettingsChange> changes;  // --set-at, in the order given
     std::optional<uint32_t> layout;       // channel mask forced by --layout

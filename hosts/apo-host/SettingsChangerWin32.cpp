@@ -71,6 +71,10 @@ bool WriteStartSettings(const HostOptions& options, std::string& error)
         written = written && key.WriteDword(kDebugModeValue, debugMode);
     else
         key.DeleteValue(kDebugModeValue);
+    if (!options.hrtf.empty())
+        written = written && key.WritePath(kFilterFileValue, Wide(AbsoluteFolder(options.hrtf)).c_str());
+    else
+        key.DeleteValue(kFilterFileValue);
     if (!written) {
         error = "cannot write the settings key HKLM\\" + Utf8(kSettingsSubkey);
         return false;

@@ -13,10 +13,11 @@
 // Creates the settings key if needed (the installer's task in the field) and
 // writes the starting values of `options`: the switch, the upmix word, both
 // capture switches and the folder of --capture-dir, the debug mode word
-// (removed when 0, as the tray program stores it).
+// (removed when 0, as the tray program stores it), and the full path of the
+// --hrtf filter file (removed without one).
 bool WriteStartSettings(const HostOptions& options, std::string& error);
 
-// A relative folder made absolute: the effect runs in the audio engine's
+// A relative folder (or file) made absolute: the effect runs in the audio engine's
 // working folder, not in apo-host's.
 std::string AbsoluteFolder(const std::string& folder);
 

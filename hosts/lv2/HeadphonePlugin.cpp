@@ -93,9 +93,14 @@ void CHeadphonePlugin::ConnectPort(uint32_t port, void* data) noexcept
         audioOut_[port - plugin_.OutputPort(0)] = data != nullptr ? static_cast<float*>(data) : discard_.get();
     } else if (port == plugin_.ControlPort(kLatency)) {
         latencyOut_ = static_cast<float*>(data);
-    } else if (port < plugin_.PortCount()) {
+    } else if (port < plugin_.FilterPort()) {
         controlIn_[port - plugin_.ControlPort(kVirtualizerSwitch)] = static_cast<const float*>(data);
     }
+}
+
+bool CHeadphonePlugin::UseFilters(const hb_filter_set& filters) noexcept
+{
+    return pipeline_.Virtualizer()->SetFilters(filters);
 }
 
 void CHeadphonePlugin::Activate() noexcept

@@ -3,6 +3,7 @@
 // made; Run allocates nothing of its own, takes no lock and logs nothing.
 #pragma once
 
+#include "core/hb/hb_filter_set.h"
 #include "core/pipeline/ProcessingPipeline.h"
 #include "hosts/lv2/PluginPorts.h"
 #include "core/mixer/StreamFormat.h"
@@ -40,12 +41,18 @@ public:
                                                     uint32_t maxBlockFrames,
                                                     CreateFailure& failure) noexcept;
 
+    // The filter port is not the plugin's own (see FilterParameter.h).
     void ConnectPort(uint32_t port, void* data) noexcept;
     // The next run starts afresh, in the switch's state, without a crossfade.
     void Activate() noexcept;
     // Audio thread: one processing call over `frames` frames (in parts when
     // they exceed the block capacity), with the controls as they are now.
     void Run(uint32_t frames) noexcept;
+
+    // Not the audio thread; one caller at a time (the host's worker). Hands
+    // the virtualizer a listener's filters, which it fades to at the next
+    // run. False for an invalid set.
+    bool UseFilters(const hb_filter_set& filters) noexcept;
 
     const PluginInfo& Plugin() const noexcept { return plugin_; }
     uint32_t BlockCapacity() const noexcept { return capacity_; }

@@ -1,6 +1,7 @@
 // The bundle's binary: LV2's C entry points over CHeadphonePlugin. Only
 // lv2_descriptor leaves the library.
 #include "common/log/Logger.h"
+#include "hosts/lv2/FilterParameter.h"
 #include "hosts/lv2/HeadphonePlugin.h"
 #include "hosts/lv2/PluginPorts.h"
 
@@ -10,13 +11,16 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <array>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 namespace {
 
+using orvane::lv2::CFilterParameter;
 using orvane::lv2::CHeadphonePlugin;
 using orvane::lv2::CreateFailure;
 using orvane::lv2::PluginInfo;
@@ -25,6 +29,13 @@ struct HostFeatures {
     const LV2_URID_Map* map = nullptr;
     const LV2_Options_Option* options = nullptr;
     const LV2_Log_Log* log = nullptr;
+    const LV2_Worker_Schedule* schedule = nullptr;
+};
+
+// What a handle points to: the plugin and its file parameter.
+struct Instance {
+    std::unique_ptr<CHeadphonePlugin> plugin;
+    CFilterParameter filters;
 };
 
 HostFeatures FindFeatures(const LV2_Feature* const* features)
@@ -38,6 +49,8 @@ HostFeatures FindFeatures(const LV2_Feature* const* features)
             found.options = static_cast<const LV2_Options_Option*>(feature.data);
         else if (std::strcmp(feature.URI, LV2_LOG__log) == 0)
             found.log = static_cast<const LV2_Log_Log*>(feature.data);
+        else if (std::strcmp(feature.URI, LV2_WORKER__schedule) == 0)
+            found.schedule = static_cast<const LV2_Worker_Schedule*>(feature.data);
     }
     return found;
 }
@@ -97,16 +110,41 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
             HostLog(host, LV2_LOG__Note, "%s: the upmix decoder does not run at %.0f Hz; the input is virtualized as it is\n",
                     plugin->name, rate);
     }
-    return instance.release();
+    if (!instance)
+        return nullptr;
+    return new (std::nothrow) Instance{std::move(instance), CFilterParameter(host.map, host.schedule, host.log)};
 }
 
-CHeadphonePlugin* Instance(LV2_Handle handle) { return static_cast<CHeadphonePlugin*>(handle); }
+Instance* Of(LV2_Handle handle) { return static_cast<Instance*>(handle); }
 
-void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Instance(handle)->ConnectPort(port, data); }
-void Activate(LV2_Handle handle) { Instance(handle)->Activate(); }
-void Run(LV2_Handle handle, uint32_t frames) { Instance(handle)->Run(frames); }
-void Cleanup(LV2_Handle handle) { delete Instance(handle); }
-const void* ExtensionData(const char*) { return nullptr; }
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
+{
+    const PluginInfo& plugin = Of(handle)->plugin->Plugin();
+    if (plugin.filterParameter && port == plugin.FilterPort())
+        Of(handle)->filters.Connect(data);
+    else
+        Of(handle)->plugin->ConnectPort(port, data);
+}
+void Activate(LV2_Handle handle) { Of(handle)->plugin->Activate(); }
+void Run(LV2_Handle handle, uint32_t frames)
+{
+    Of(handle)->filters.ReadMessages();
+    Of(handle)->plugin->Run(frames);
+}
+void Cleanup(LV2_Handle handle) { delete Of(handle); }
+
+LV2_Worker_Status Work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
+                       const void* data)
+{
+    return Of(handle)->filters.Work(*Of(handle)->plugin, size, data);
+}
+LV2_Worker_Status WorkResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+
+const void* ExtensionData(const char* uri)
+{
+    static const LV2_Worker_Interface kWorker = {Work, WorkResponse, nullptr};
+    return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &kWorker : nullptr;
+}
 
 }  // namespace
 

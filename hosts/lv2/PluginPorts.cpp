@@ -24,10 +24,16 @@ constexpr Channel kChannels[] = {
 };
 
 constexpr PluginInfo kPlugins[kPluginCount] = {
-    {"https://orvane.com/lv2/headphone#stereo", "Orvane Headphones (stereo)", 0x3, 2, kControlCount},
-    {"https://orvane.com/lv2/headphone#surround51", "Orvane Headphones (5.1)", 0x3F, 6, kControlCount},
+    {"https://orvane.com/lv2/headphone#stereo", "Orvane Headphones (stereo)", 0x3, 2, kControlCount, false},
+    {"https://orvane.com/lv2/headphone#surround51", "Orvane Headphones (5.1)", 0x3F, 6, kControlCount, false},
     {"https://orvane.com/lv2/headphone#surround71", "Orvane Headphones (7.1)", 0x63F, 8,
-     kSwitchOnlyControls},
+     kSwitchOnlyControls, false},
+    {"https://orvane.com/lv2/headphone#stereo-listener", "Orvane Headphones (stereo, listener's filters)",
+     0x3, 2, kControlCount, true},
+    {"https://orvane.com/lv2/headphone#surround51-listener", "Orvane Headphones (5.1, listener's filters)",
+     0x3F, 6, kControlCount, true},
+    {"https://orvane.com/lv2/headphone#surround71-listener", "Orvane Headphones (7.1, listener's filters)",
+     0x63F, 8, kSwitchOnlyControls, true},
 };
 
 constexpr ScalePoint kSwitchPoints[] = {{0, "Off (plain downmix)"}, {1, "On"}};
@@ -92,6 +98,11 @@ PortInfo DescribePort(const PluginInfo& plugin, uint32_t index)
         return {"out_l", "Headphone left", PortKind::AudioOut, "pg:left", 0, 0, 0, 0, nullptr, {}, nullptr};
     if (index == plugin.OutputPort(1))
         return {"out_r", "Headphone right", PortKind::AudioOut, "pg:right", 0, 0, 0, 0, nullptr, {}, nullptr};
+    if (plugin.filterParameter && index == plugin.FilterPort())
+        return {"control", "Control", PortKind::AtomIn, "lv2:control", 0, 0, 0, kConnectionOptional,
+                nullptr, {},
+                "Takes patch:Set of the head-related filters: a filter file (.orvf) or a SOFA file, "
+                "loaded off the audio thread."};
     return kControlPorts[index - plugin.ControlPort(kVirtualizerSwitch)];
 }
 

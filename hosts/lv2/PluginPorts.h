@@ -9,12 +9,13 @@
 
 namespace orvane::lv2 {
 
-enum class PortKind { AudioIn, AudioOut, ControlIn, ControlOut };
+enum class PortKind { AudioIn, AudioOut, ControlIn, ControlOut, AtomIn };
 
 enum PortProperty : uint32_t {
     kToggled = 1u << 0,
     kInteger = 1u << 1,
     kEnumeration = 1u << 2,
+    kConnectionOptional = 1u << 3,
 };
 
 struct ScalePoint {
@@ -61,15 +62,26 @@ struct PluginInfo {
     uint32_t channelMask;  // of the input, in the effect's speaker bits
     uint32_t inputChannels;
     uint32_t controlCount;  // kControlCount or kSwitchOnlyControls
+    // Whether it has the file parameter. Hosts that know no atom ports
+    // (lv2proc) refuse a plugin with one, so the plain plugins have none.
+    bool filterParameter;
 
     uint32_t OutputPort(uint32_t channel) const { return inputChannels + channel; }
     uint32_t ControlPort(Control control) const { return inputChannels + kOutputChannels + control; }
-    uint32_t PortCount() const { return inputChannels + kOutputChannels + controlCount; }
+    // The atom input that takes patch:Set of the file parameter, after the
+    // controls (with the file parameter only).
+    uint32_t FilterPort() const { return inputChannels + kOutputChannels + controlCount; }
+    uint32_t PortCount() const { return FilterPort() + (filterParameter ? 1 : 0); }
 
     static constexpr uint32_t kOutputChannels = 2;
 };
 
-inline constexpr size_t kPluginCount = 3;
+// The three layouts, plain and with the file parameter.
+inline constexpr size_t kPluginCount = 6;
+
+// The file parameter (an atom:Path, patch:writable): the listener's filter
+// file (.orvf) or measured set (.sofa).
+inline constexpr const char* kFilterParameterUri = "https://orvane.com/lv2/headphone#hrtf";
 
 std::span<const PluginInfo> Plugins();
 const PluginInfo* FindPlugin(const char* uri);

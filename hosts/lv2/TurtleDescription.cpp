@@ -8,17 +8,20 @@ namespace orvane::lv2 {
 namespace {
 
 constexpr const char* kPrefixes =
+    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n";
 
 constexpr const char* kProjectUri = "https://orvane.com/lv2/headphone";
 
@@ -42,6 +45,8 @@ const char* KindClasses(PortKind kind)
         return "lv2:AudioPort, lv2:OutputPort";
     case PortKind::ControlIn:
         return "lv2:ControlPort, lv2:InputPort";
+    case PortKind::AtomIn:
+        return "atom:AtomPort, lv2:InputPort";
     case PortKind::ControlOut:
         break;
     }
@@ -58,6 +63,7 @@ std::string Properties(uint32_t properties)
     add(kToggled, "lv2:toggled");
     add(kInteger, "lv2:integer");
     add(kEnumeration, "lv2:enumeration");
+    add(kConnectionOptional, "lv2:connectionOptional");
     return list;
 }
 
@@ -69,6 +75,8 @@ std::string PortTurtle(const PortInfo& port, uint32_t index)
     text += "        lv2:name " + Quoted(port.name);
     if (port.designation != nullptr)
         text += " ;\n        lv2:designation " + std::string(port.designation);
+    if (port.kind == PortKind::AtomIn)
+        text += " ;\n        atom:bufferType atom:Sequence ;\n        atom:supports patch:Message";
     if (port.kind == PortKind::ControlIn || port.kind == PortKind::ControlOut) {
         text += " ;\n        lv2:default " + Decimal(port.defaultValue);
         text += " ;\n        lv2:minimum " + Decimal(port.minimum);
@@ -105,6 +113,11 @@ std::string DescriptionTurtle()
     std::string text = kPrefixes;
     text += "\n<" + std::string(kProjectUri) + ">\n    a doap:Project ;\n"
             "    doap:name \"Orvane Headphones\" ;\n    doap:maintainer [ foaf:name \"Orvane\" ] .\n";
+    text += "\n<" + std::string(kFilterParameterUri) + ">\n    a lv2:Parameter ;\n"
+            "    rdfs:label \"Head-related filters\" ;\n"
+            "    rdfs:comment \"The listener's own head-related filters: a filter file (.orvf) made by "
+            "orvane-hrtf fit, or a measured set (.sofa) fitted when it is loaded.\" ;\n"
+            "    rdfs:range atom:Path .\n";
     for (const PluginInfo& plugin : Plugins()) {
         text += "\n<" + std::string(plugin.uri) + ">\n";
         text += "    a lv2:Plugin, lv2:SpatialPlugin ;\n";
@@ -113,7 +126,13 @@ std::string DescriptionTurtle()
         text += "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n";
         text += "    rdfs:comment \"Orvane's headphone virtualizer with its matrix upmix decoder: "
                 "loudspeaker layouts played as if from speakers around you.\" ;\n";
-        text += "    lv2:optionalFeature lv2:hardRTCapable, log:log, urid:map, opts:options ;\n";
+        text += "    lv2:optionalFeature lv2:hardRTCapable, log:log, urid:map, opts:options";
+        if (plugin.filterParameter) {
+            text += ", work:schedule ;\n    lv2:extensionData work:interface ;\n";
+            text += "    patch:writable <" + std::string(kFilterParameterUri) + "> ;\n";
+        } else {
+            text += " ;\n";
+        }
         text += "    opts:supportedOption bufsz:maxBlockLength ;\n";
         text += "    lv2:port [\n";
         for (uint32_t index = 0; index < plugin.PortCount(); ++index) {

@@ -54,6 +54,12 @@ CRenderer::CRenderer(const RenderOptions& options)
 
 CRenderer::~CRenderer() { delete state_; }
 
+bool CRenderer::UseFilters(const hb_filter_set& filters)
+{
+    const auto& virtualizer = state_->pipeline.Virtualizer();
+    return virtualizer && virtualizer->SetFilters(filters);
+}
+
 bool CRenderer::Render(IFrameSource& source, const std::string& sourceName, uint32_t channelMask,
                        CSoundFileSink& sink, const RenderProgress& progress, std::string& error)
 {

@@ -2,6 +2,7 @@
 // per period, every period a valid buffer.
 #pragma once
 
+#include "core/hb/hb_filter_set.h"
 #include "hosts/shared/FrameSource.h"
 #include "hosts/orvane-render/RenderOptions.h"
 #include "hosts/orvane-render/SoundFileSink.h"
@@ -27,6 +28,10 @@ public:
                 CSoundFileSink& sink, const RenderProgress& progress, std::string& error);
 
     uint64_t FramesRendered() const { return framesRendered_; }
+
+    // Plays `filters` from the first frame rendered after it (at once before
+    // the first). False when the virtualizer cannot take a set.
+    bool UseFilters(const hb_filter_set& filters);
 
 private:
     struct State;

@@ -197,6 +197,16 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
                  return expected = "a folder", false;
              return true;
          }},
+        {"--hrtf", "FILE",
+         "play through the listener's own head-related filters:\n"
+         "a filter file (.orvf), or a measured set (.sofa) fitted\n"
+         "at load",
+         [&](const std::string& v, std::string& expected) {
+             options.hrtf = v;
+             if (v.empty())
+                 return expected = "a filter file or a SOFA file", false;
+             return true;
+         }},
         {"--log-level", "LEVEL", "0-5 or fatal|error|warn|info|debug|trace (default error)",
          [&](const std::string& v, std::string& expected) {
              if (!ParseLogLevel(v, options.logLevel))

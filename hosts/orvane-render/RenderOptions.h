@@ -20,6 +20,7 @@ struct RenderOptions {
     bool upmixOnly = false;
     std::optional<uint32_t> period;  // frames; default 10 ms
     std::string captureDir;
+    std::string hrtf;  // empty: the built-in head-related filters
     int logLevel = 1;  // "Error"
     std::string logFile;
     bool help = false;

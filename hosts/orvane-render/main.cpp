@@ -7,6 +7,7 @@
 #include "common/log/Logger.h"
 #include "common/log/LoggerHostPosix.h"
 #include "hosts/shared/DemoSignal.h"
+#include "hosts/shared/ListenerFilters.h"
 #include "hosts/orvane-render/Layouts.h"
 #include "hosts/orvane-render/OutputEncoding.h"
 #include "hosts/orvane-render/Render.h"
@@ -152,6 +153,33 @@ private:
     int drawn_ = -1;
 };
 
+// Loads the listener's filters (fitting a measured set, with a progress line
+// on a terminal) and hands them to the renderer.
+bool UseListenerFilters(const std::string& path, CRenderer& renderer, std::string& error)
+{
+    const bool shown = isatty(2);
+    int drawn = -1;
+    const auto progress = [&](double fraction, const std::string& stage) {
+        const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+        if (!shown || percent == drawn)
+            return;
+        drawn = percent;
+        std::fprintf(stderr, "\rFitting %s: %3d%% %-40.40s", path.c_str(), percent, stage.c_str());
+        std::fflush(stderr);
+    };
+    FilterFileContents filters;
+    const bool loaded = LoadListenerFilters(path, progress, filters, error);
+    if (drawn >= 0)
+        std::fprintf(stderr, "\n");
+    if (!loaded)
+        return false;
+    if (!renderer.UseFilters(filters.filters)) {
+        error = "the virtualizer cannot take the filters of " + path;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +250,8 @@ int main(int argc, char** argv)
     RemoveOnSignals(sink.TemporaryPath());
 
     CRenderer renderer(options);
+    if (!options.hrtf.empty() && !UseListenerFilters(options.hrtf, renderer, error))
+        return Fail(error);
     CProgressBar bar(totalFrames, rate);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < sources.size(); ++i) {

@@ -3,6 +3,7 @@
 // audio engine's usual 480-frame period; each with its real-time factor.
 #include "core/hb/VirtualizerMixer.h"
 #include "core/hb/hb.h"
+#include "core/hb/hb_filter_set.h"
 #include "core/hb/hb_render.h"
 #include "bench/support/RealTimeFactor.h"
 
@@ -139,5 +140,50 @@ BENCHMARK(BM_VirtualizerMixer)
     ->Args({6, 0x3F, 0})
     ->Args({8, 0xFF, 0})
     ->Args({8, 0xFF, 1});
+
+// A change of filters while 5.1 plays at 48 kHz: the period that fades over
+// (10 ms, one whole period: both engines render it) against a steady one, and
+// the building of the records on the control side.
+void BM_VirtualizerMixerFilterChange(benchmark::State& state)
+{
+    const bool fading = state.range(0) != 0;
+    const UNCOMPRESSEDAUDIOFORMAT format = {{}, 6, 4, 32, 48000.0f, 0x3F};
+    CVirtualizerMixer mixer;
+    hb_filter_set sets[2];
+    hb_builtin_filter_set(&sets[0]);
+    sets[1] = sets[0];
+    for (float& tap : sets[1].taps[0])
+        tap *= 0.5f;
+    const std::vector<float> noise = Noise(6 * kFrames);
+    std::vector<float> output(2 * kFrames);
+    mixer.Setup(format);
+    mixer.Process(6, kFrames, noise.data(), output.data());
+    int next = 0;
+    for (auto _ : state) {
+        if (fading) {
+            state.PauseTiming();
+            mixer.SetFilters(sets[next ^= 1]);
+            state.ResumeTiming();
+        }
+        mixer.Process(6, kFrames, noise.data(), output.data());
+        benchmark::DoNotOptimize(output.data());
+    }
+    ReportRealTimeFactor(state, kFrames);
+}
+
+BENCHMARK(BM_VirtualizerMixerFilterChange)->ArgNames({"fading"})->Arg(0)->Arg(1);
+
+void BM_HbBuildTable(benchmark::State& state)
+{
+    hb_filter_set set;
+    hb_builtin_filter_set(&set);
+    hb_filter_table table;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hb_build_table(set, &table));
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_HbBuildTable);
 
 }  // namespace

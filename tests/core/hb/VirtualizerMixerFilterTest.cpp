@@ -158,6 +158,31 @@ TEST(VirtualizerMixerFilters, AChangeWhilePlayingFadesWithoutAStepAndEndsOnTheNe
     }
 }
 
+TEST(VirtualizerMixerFilters, ARateThatShortensARunningFadeEndsItOnTheNewFilters)
+{
+    // 48 kHz fades over 480 frames, 22.05 kHz (the same configuration) over
+    // 220: after 300 frames of the first, the fade is over at the switch.
+    const hb_filter_set quarter = ScaledSet(0.25f);
+    hb_filter_table table;
+    ASSERT_TRUE(hb_build_table(quarter, &table));
+    const std::vector<float> input = Tone(2400, 48000.0f);
+    CVirtualizerMixer mixer;
+    mixer.Setup(Format(2, 0x3, 48000.0f));
+    std::vector<float> out(input.size());
+    mixer.Process(2, 1200, input.data(), out.data());
+    ASSERT_TRUE(mixer.SetFilters(quarter));
+    mixer.Process(2, 300, input.data() + 2 * 1200, out.data() + 2 * 1200);
+    mixer.Setup(Format(2, 0x3, 22050.0f));
+    mixer.Process(2, 900, input.data() + 2 * 1500, out.data() + 2 * 1500);
+
+    HbTestEngine abrupt(0, 2);
+    std::vector<float> expected = abrupt.Render(std::vector<float>(input.begin(), input.begin() + 2 * 1200), 1200);
+    hb_use_table(&abrupt.state, table.slots);
+    const std::vector<float> after = abrupt.Render(std::vector<float>(input.begin() + 2 * 1200, input.end()), 1200);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_TRUE(std::equal(out.begin() + 2 * 1500, out.end(), expected.begin() + 2 * 1500));
+}
+
 TEST(VirtualizerMixerFilters, AResetDuringAFadeStartsAfreshOnTheNewFilters)
 {
     const hb_filter_set set = ScaledSet(0.5f);

@@ -5,6 +5,7 @@
 // reads and writes sound files with libsndfile); the win64 build runs it with
 // the paths of its apo-host.exe, DLL and Wine prefix in the environment.
 #include "hosts/apo-host/WavReader.h"
+#include "tests/core/hrtf/FilterFileTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,68 @@ TEST_F(HostEndToEndTest, BadInputGetsAMessageAndLeavesTheOutputAlone)
         for (const auto& entry : fs::directory_iterator(dir_))
             EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
     }
+}
+
+// The listener's filter file named in the settings key plays through the DLL
+// exactly as orvane-render plays it with --hrtf.
+TEST_F(HostEndToEndTest, TheFilterFileInTheSettingsPlaysAsOrvaneRenderPlaysIt)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFilterFile(Path("listener.orvf"), SampleFilterFile(0.6f), error)) << error;
+    const struct {
+        int channels;
+        uint32_t mask;
+        int rate;
+    } cases[] = {{6, 0x3F, 48000}, {2, 0x3, 44100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        WriteFloatWav(Path("in.wav"), c.channels, c.mask, Noise(c.channels, 30000), c.rate);
+        ExpectSameAsRender("--hrtf listener.orvf", "--hrtf listener.orvf");
+        // Not the built-in filters, and gone again once the value is.
+        ASSERT_EQ(Render("in.wav plain.wav").status, 0);
+        EXPECT_FALSE(SameSamples(ReadWav(Path("host.wav")).samples, ReadWav(Path("plain.wav")).samples));
+        ExpectSameAsRender("", "");
+    }
+}
+
+// Filter files named while the stream plays (by reg.exe, from another
+// process): a good one is faded to, a bad one gets one log line and the
+// filters playing play on, without a gap.
+TEST_F(HostEndToEndTest, AFilterFileNamedWhilePlayingIsFadedToAndABadOneChangesNothing)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFilterFile(Path("listener.orvf"), SampleFilterFile(0.6f), error)) << error;
+    std::vector<uint8_t> bytes = FilterFileBytes(SampleFilterFile(0.3f));
+    ASSERT_FALSE(bytes.empty());
+    bytes[200] ^= 0x40;
+    std::ofstream(Path("damaged.orvf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteFloatWav(Path("in.wav"), 2, 0x3, Noise(2, 48000 * 3));
+    const std::string log = "--set-at 0:PKEY_APO_DebugOutputPath=. --set-at 0:PKEY_DebugMode_Settings=0x1B ";
+
+    // The damaged file: the built-in filters play through, sample for sample.
+    ExpectSameAsRender("--real-time " + log + "--set-at 0.5:PKEY_Virtualizer_FilterFile=damaged.orvf", "");
+    std::ifstream logFile(Path("OrvaneAPO.log"));
+    const std::string lines{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+    const size_t at = lines.find("(FilterLoader:110): Filter file not used, the filters playing play on: ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_NE(lines.find("damaged.orvf: checksum mismatch", at), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("(FilterLoader:110)", at + 1), std::string::npos) << lines;
+
+    // The good file: the built-in filters up to the change, the file's
+    // filters on the stream's own memory once the fade is over.
+    const RunResult host =
+        Host("--real-time --set-at 0.5:PKEY_Virtualizer_FilterFile=listener.orvf in.wav host.wav");
+    ASSERT_EQ(host.status, 0) << host.output;
+    ASSERT_EQ(Render("in.wav plain.wav").status, 0);
+    ASSERT_EQ(Render("--hrtf listener.orvf in.wav listener.wav").status, 0);
+    const std::vector<float> changed = ReadWav(Path("host.wav")).samples;
+    const std::vector<float> plain = ReadWav(Path("plain.wav")).samples;
+    const std::vector<float> listener = ReadWav(Path("listener.wav")).samples;
+    ASSERT_EQ(changed.size(), plain.size());
+    const size_t change = 24000 * 2, settled = 96000 * 2;
+    EXPECT_TRUE(SameSamples({changed.begin(), changed.begin() + change}, {plain.begin(), plain.begin() + change}));
+    EXPECT_TRUE(SameSamples({changed.begin() + settled, changed.end()}, {listener.begin() + settled, listener.end()}));
 }
 
 // The registration the host finds must be the one the effect reports, and it

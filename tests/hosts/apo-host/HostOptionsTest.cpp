@@ -70,6 +70,25 @@ TEST(HostOptionsTest, SetAtTakesANumberAFolderOrARemoval)
     EXPECT_EQ(options.changes[3].text, "");
 }
 
+TEST(HostOptionsTest, HrtfNamesTheFilterFileAtTheStartAndSetAtChangesIt)
+{
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions({"--hrtf", "me.orvf", "--set-at", "1:PKEY_Virtualizer_FilterFile=C:\\f\\you.orvf",
+                                  "--set-at", "2:PKEY_Virtualizer_FilterFile=-", "in.wav", "out.wav"},
+                                 options, error))
+        << error;
+    EXPECT_EQ(options.hrtf, "me.orvf");
+    ASSERT_EQ(options.changes.size(), 2u);
+    EXPECT_EQ(options.changes[0].kind, SettingsChange::Kind::kString);
+    EXPECT_EQ(options.changes[0].text, "C:\\f\\you.orvf");
+    EXPECT_EQ(options.changes[1].kind, SettingsChange::Kind::kDelete);
+
+    HostOptions empty;
+    EXPECT_FALSE(ParseHostOptions({"--hrtf", "", "in.wav", "out.wav"}, empty, error));
+    EXPECT_NE(error.find("--hrtf"), std::string::npos) << error;
+}
+
 TEST(HostOptionsTest, TogglesAlternateFromTheStartingSwitchAndMergeWithChangesByTime)
 {
     HostOptions options;
@@ -111,7 +130,7 @@ TEST(HostOptionsTest, BadArgumentsSayWhatWasExpected)
         {"--toggle-at -1 in.wav out.wav", "bad value '-1' for --toggle-at"},
         {"--set-at 1 in.wav out.wav", "expected SECONDS:NAME=VALUE"},
         {"--set-at x:PKEY_Upmix_Settings=1 in.wav out.wav", "a time in seconds"},
-        {"--set-at 1:PKEY_Other=1 in.wav out.wav", "NAME one of PKEY_APO_DebugOutputPath, PKEY_Virtualizer_Enabled"},
+        {"--set-at 1:PKEY_Other=1 in.wav out.wav", "NAME one of PKEY_APO_DebugOutputPath, PKEY_Virtualizer_FilterFile, PKEY_Virtualizer_Enabled"},
         {"--set-at 1:PKEY_Other=- in.wav out.wav", "NAME one of"},
         {"--set-at 1:PKEY_Upmix_Settings=on in.wav out.wav", "VALUE a 32-bit number"},
         {"--capture-dir cap --debug-mode 0x1A in.wav out.wav", "--capture-dir needs debug mode on"},

@@ -7,11 +7,18 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
+#include <lv2/worker/worker.h>
+
+#include "tests/core/hrtf/FilterFileTestData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <string>
@@ -46,6 +53,8 @@ public:
         features.push_back(nullptr);
         return features;
     }
+
+    const LV2_URID_Map* MapFeature() const { return &map_; }
 
     std::vector<std::pair<LV2_URID, std::string>> messages;
 
@@ -100,12 +109,13 @@ protected:
     LV2_Descriptor_Function entry_ = nullptr;
 };
 
-TEST_F(Lv2Entry, OffersTheThreePluginsAndNothingBeyond)
+TEST_F(Lv2Entry, OffersTheSixPluginsAndNothingBeyond)
 {
-    EXPECT_NE(Descriptor("stereo"), nullptr);
-    EXPECT_NE(Descriptor("surround51"), nullptr);
-    EXPECT_NE(Descriptor("surround71"), nullptr);
-    EXPECT_EQ(entry_(3), nullptr);
+    for (const char* layout : {"stereo", "surround51", "surround71"}) {
+        EXPECT_NE(Descriptor(layout), nullptr) << layout;
+        EXPECT_NE(Descriptor(std::string(layout) + "-listener"), nullptr) << layout;
+    }
+    EXPECT_EQ(entry_(6), nullptr);
     EXPECT_EQ(entry_(UINT32_MAX), nullptr);
     // Only the entry point leaves the library: the logger's state and the
     // mixers stay private to it inside a host.
@@ -210,6 +220,137 @@ TEST_F(Lv2Entry, TakesTheHostsMaximumBlockLength)
     const std::vector<float> bounded = render(&optionsFeature, {100});
     EXPECT_EQ(bounded, render(nullptr, {64, 36}));
     EXPECT_NE(bounded, render(nullptr, {100}));
+}
+
+// A host's worker: it keeps what the plugin schedules in run() and does the
+// work when the test says, as a worker thread would after the run.
+class CTestWorker {
+public:
+    CTestWorker()
+    {
+        schedule_ = {this, [](LV2_Worker_Schedule_Handle self, uint32_t size, const void* data) {
+                         auto* worker = static_cast<CTestWorker*>(self);
+                         const auto* bytes = static_cast<const uint8_t*>(data);
+                         worker->jobs_.emplace_back(bytes, bytes + size);
+                         return LV2_WORKER_SUCCESS;
+                     }};
+        feature_ = {LV2_WORKER__schedule, &schedule_};
+    }
+    const LV2_Feature* Feature() { return &feature_; }
+
+    // Runs every job scheduled so far; the count it ran.
+    size_t Work(const LV2_Descriptor* descriptor, LV2_Handle instance)
+    {
+        const auto* worker =
+            static_cast<const LV2_Worker_Interface*>(descriptor->extension_data(LV2_WORKER__interface));
+        EXPECT_NE(worker, nullptr);
+        const size_t count = jobs_.size();
+        for (const auto& job : jobs_)
+            worker->work(instance, nullptr, nullptr, static_cast<uint32_t>(job.size()), job.data());
+        jobs_.clear();
+        return count;
+    }
+
+private:
+    LV2_Worker_Schedule schedule_{};
+    LV2_Feature feature_{};
+    std::vector<std::vector<uint8_t>> jobs_;
+};
+
+// patch:Set messages naming filter files, sent to the stereo plugin with the
+// file parameter while it plays noise: what plays, and what the log hears.
+TEST_F(Lv2Entry, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFilterFile("lv2-builtin.orvf", SampleFilterFile(1.0f), error)) << error;
+    ASSERT_TRUE(WriteFilterFile("lv2-other.orvf", SampleFilterFile(0.5f), error)) << error;
+    std::vector<uint8_t> damaged = FilterFileBytes(SampleFilterFile(0.5f));
+    damaged.resize(damaged.size() - 1);
+    FILE* file = std::fopen("lv2-damaged.orvf", "wb");
+    std::fwrite(damaged.data(), 1, damaged.size(), file);
+    std::fclose(file);
+
+    constexpr uint32_t kRun = 256, kRuns = 40, kMessageRun = 10;
+    std::vector<float> input(2 * kRun * kRuns);
+    uint32_t noise = 3;
+    for (float& s : input) {
+        noise = noise * 1664525u + 1013904223u;
+        s = 0.1f * static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
+    }
+    // Left and right of every run; `path` sent in run kMessageRun, its load
+    // done by the worker right after that run.
+    const auto render = [&](const char* plugin, const char* path, CTestHost& host) {
+        CTestWorker worker;
+        const auto features = host.Features(worker.Feature());
+        const LV2_Descriptor* descriptor = Descriptor(plugin);
+        LV2_Handle instance = descriptor->instantiate(descriptor, 48000, ORVANE_LV2_BUNDLE, features.data());
+        std::vector<float> left(kRun), right(kRun), in(2 * kRun), output;
+        std::vector<uint8_t> sequence(4096);
+        float upmixOff = 0;
+        descriptor->connect_port(instance, 0, in.data());
+        descriptor->connect_port(instance, 1, in.data() + kRun);
+        descriptor->connect_port(instance, 2, left.data());
+        descriptor->connect_port(instance, 3, right.data());
+        descriptor->connect_port(instance, 6, &upmixOff);
+        if (std::string(plugin) == "stereo-listener")
+            descriptor->connect_port(instance, 13, sequence.data());
+        descriptor->activate(instance);
+        for (uint32_t r = 0; r < kRuns; ++r) {
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(host.MapFeature()));
+            lv2_atom_forge_set_buffer(&forge, sequence.data(), sequence.size());
+            LV2_Atom_Forge_Frame frame;
+            lv2_atom_forge_sequence_head(&forge, &frame, 0);
+            if (r == kMessageRun && path != nullptr) {
+                lv2_atom_forge_frame_time(&forge, 0);
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object(&forge, &object, 0, host.Map(LV2_PATCH__Set));
+                lv2_atom_forge_key(&forge, host.Map(LV2_PATCH__property));
+                lv2_atom_forge_urid(&forge, host.Map("https://orvane.com/lv2/headphone#hrtf"));
+                lv2_atom_forge_key(&forge, host.Map(LV2_PATCH__value));
+                lv2_atom_forge_path(&forge, path, static_cast<uint32_t>(std::strlen(path)));
+                lv2_atom_forge_pop(&forge, &object);
+            }
+            lv2_atom_forge_pop(&forge, &frame);
+            for (uint32_t n = 0; n < kRun; ++n) {
+                in[n] = input[2 * (r * kRun + n)];
+                in[kRun + n] = input[2 * (r * kRun + n) + 1];
+            }
+            descriptor->run(instance, kRun);
+            output.insert(output.end(), left.begin(), left.end());
+            output.insert(output.end(), right.begin(), right.end());
+            EXPECT_EQ(worker.Work(descriptor, instance), r == kMessageRun && path != nullptr ? 1u : 0u) << r;
+        }
+        descriptor->cleanup(instance);
+        return output;
+    };
+    CTestHost quiet;
+    const std::vector<float> plain = render("stereo", nullptr, quiet);
+    EXPECT_EQ(render("stereo-listener", nullptr, quiet), plain);
+    EXPECT_TRUE(quiet.messages.empty());
+
+    const size_t change = 2 * kRun * (kMessageRun + 1);
+    const struct {
+        const char* path;
+        bool changes;
+        const char* logged;
+    } cases[] = {
+        {"lv2-builtin.orvf", false, "head-related filters: lv2-builtin.orvf"},
+        {"lv2-other.orvf", true, "head-related filters: lv2-other.orvf"},
+        {"", false, "head-related filters: built-in"},
+        {"lv2-damaged.orvf", false, "lv2-damaged.orvf: truncated"},
+        {"lv2-missing.orvf", false, "lv2-missing.orvf: no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CTestHost host;
+        const std::vector<float> out = render("stereo-listener", c.path, host);
+        ASSERT_EQ(out.size(), plain.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + change, plain.begin()));
+        EXPECT_EQ(std::equal(out.begin() + change, out.end(), plain.begin() + change), !c.changes);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].second.find(c.logged), std::string::npos) << host.messages[0].second;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tests/core/hrtf/FilterFileTestData.h"
 #include "tests/hosts/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -500,6 +501,82 @@ TEST_F(RenderTest, RateTheEnginesDoNotListStillRendersAndTheSummarySaysSo)
     EXPECT_NE(run.output.find("no configuration for 22050 Hz"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("does not run at 22050 Hz"), std::string::npos) << run.output;
     EXPECT_EQ(ReadSound(Path("out.wav")).Frames(), 2205u);
+}
+
+// The listener's filters in the three forms --hrtf takes: the built-in set as
+// a filter file, another set, and the measured KEMAR set fitted at load.
+TEST_F(RenderTest, HrtfPlaysTheNamedFiltersAndTheBuiltinSetInAnyFormUnchanged)
+{
+    WriteSound(Path("in.wav"), Noise(6, 9600), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    FilterFileContents builtin = SampleFilterFile(1.0f);
+    std::string error;
+    ASSERT_TRUE(WriteFilterFile(Path("builtin.orvf"), builtin, error)) << error;
+    ASSERT_TRUE(WriteFilterFile(Path("other.orvf"), SampleFilterFile(0.5f), error)) << error;
+
+    RunResult run = Render("in.wav plain.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<float> plain = ReadSound(Path("plain.wav")).samples;
+    ASSERT_EQ(plain.size(), 2u * 9600);
+
+    run = Render("--hrtf builtin.orvf in.wav builtin.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadSound(Path("builtin.wav")).samples, plain);
+
+    run = Render("--hrtf other.orvf in.wav other.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<float> other = ReadSound(Path("other.wav")).samples;
+    ASSERT_EQ(other.size(), plain.size());
+    EXPECT_NE(other, plain);
+
+    // The compiled taps are KEMAR's fit: fitted again here, they play the same.
+    const char* kemar = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+    ASSERT_TRUE(fs::exists(kemar));
+    run = Render(std::string("--hrtf ") + kemar + " in.wav kemar.wav");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadSound(Path("kemar.wav")).samples, plain);
+}
+
+TEST_F(RenderTest, ABadFilterFileGetsItsNameAndReasonAndLeavesNoOutput)
+{
+    WriteSound(Path("in.wav"), Noise(2, 4800), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<uint8_t> bytes = FilterFileBytes(SampleFilterFile());
+    ASSERT_FALSE(bytes.empty());
+    const auto write = [&](const char* name, const std::vector<uint8_t>& content) {
+        FILE* file = fopen(Path(name).c_str(), "wb");
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+    };
+    write("cut.orvf", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
+    std::vector<uint8_t> flipped = bytes;
+    flipped[300] ^= 1;
+    write("flipped.orvf", flipped);
+    std::vector<uint8_t> later = bytes;
+    later[4] = 9;
+    write("later.orvf", later);
+    write("text.sofa", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    std::vector<uint8_t> hdf5 = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
+    hdf5.resize(2000, 0);
+    write("broken.sofa", hdf5);
+    const std::vector<std::string> inputs = Files();
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"missing.orvf", "missing.orvf: no such file"},
+        {"cut.orvf", "cut.orvf: truncated"},
+        {"flipped.orvf", "flipped.orvf: checksum mismatch"},
+        {"later.orvf", "later.orvf: version 9"},
+        {"text.sofa", "text.sofa: neither a filter file (.orvf) nor a SOFA file"},
+        {"broken.sofa", "broken.sofa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult run = Render(std::string("--hrtf ") + c.file + " in.wav out.wav");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.output.find(std::string("orvane-render: ") + c.message), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Files(), inputs);
+    }
 }
 
 }  // namespace

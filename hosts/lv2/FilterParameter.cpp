@@ -1,0 +1,86 @@
+#include "hosts/lv2/FilterParameter.h"
+
+#include "hosts/shared/ListenerFilters.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+
+#include <string>
+
+namespace orvane::lv2 {
+
+CFilterParameter::CFilterParameter(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
+                                   const LV2_Log_Log* log) noexcept
+    : map_(map), schedule_(schedule), log_(log)
+{
+    if (map_ == nullptr)
+        return;
+    const auto urid = [this](const char* uri) { return map_->map(map_->handle, uri); };
+    object_ = urid(LV2_ATOM__Object);
+    set_ = urid(LV2_PATCH__Set);
+    property_ = urid(LV2_PATCH__property);
+    value_ = urid(LV2_PATCH__value);
+    path_ = urid(LV2_ATOM__Path);
+    urid_ = urid(LV2_ATOM__URID);
+    parameter_ = urid(kFilterParameterUri);
+    note_ = urid(LV2_LOG__Note);
+    error_ = urid(LV2_LOG__Error);
+}
+
+void CFilterParameter::ReadMessages() noexcept
+{
+    if (control_ == nullptr || map_ == nullptr || schedule_ == nullptr)
+        return;
+    LV2_ATOM_SEQUENCE_FOREACH(control_, event)
+    {
+        if (event->body.type != object_)
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        if (object->body.otype != set_)
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, property_, &property, value_, &value, 0);
+        if (property == nullptr || property->type != urid_ ||
+            reinterpret_cast<const LV2_Atom_URID*>(property)->body != parameter_ || value == nullptr ||
+            value->type != path_)
+            continue;
+        schedule_->schedule_work(schedule_->handle, value->size, LV2_ATOM_BODY_CONST(value));
+    }
+}
+
+LV2_Worker_Status CFilterParameter::Work(CHeadphonePlugin& plugin, uint32_t size, const void* data) noexcept
+{
+    try {
+        // A path atom's body ends in its terminator; one without stops at
+        // its size.
+        const char* text = static_cast<const char*>(data);
+        std::string path(text, size);
+        path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
+        FilterFileContents contents;
+        std::string error;
+        if (path.empty()) {
+            hb_builtin_filter_set(&contents.filters);
+        } else if (!LoadListenerFilters(path, {}, contents, error)) {
+            Log(error_, "%s: %s; the filters playing play on\n", plugin.Plugin().name, error.c_str());
+            return LV2_WORKER_SUCCESS;
+        }
+        if (!plugin.UseFilters(contents.filters)) {
+            Log(error_, "%s: %s: the virtualizer cannot take these filters\n", plugin.Plugin().name, path.c_str());
+            return LV2_WORKER_SUCCESS;
+        }
+        Log(note_, "%s: head-related filters: %s\n", plugin.Plugin().name,
+            path.empty() ? "built-in" : path.c_str());
+    } catch (...) {
+        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+    }
+    return LV2_WORKER_SUCCESS;
+}
+
+void CFilterParameter::Log(LV2_URID type, const char* format, const char* name, const char* text) const noexcept
+{
+    if (log_ != nullptr && map_ != nullptr)
+        log_->printf(log_->handle, type, format, name, text);
+}
+
+}  // namespace orvane::lv2
