@@ -45,6 +45,7 @@ DRIVER_EXTRA = "{66666666-7777-8888-9999-000000000000}"
 HEADSET = "{a0000001-0000-4000-8000-000000000001}"
 UNPLUGGED = "{a0000002-0000-4000-8000-000000000002}"
 OTHER = "{a0000003-0000-4000-8000-000000000003}"
+NO_FX = "{a0000004-0000-4000-8000-000000000004}"
 
 PLANTED = {
     # The headset, active, with a driver's own effects, a composite list
@@ -64,6 +65,10 @@ PLANTED = {
     rf"{RENDER}\{UNPLUGGED}\Properties": {
         DEVICE: sz(r"{1}.usb\vid_1209&pid_0001&mi_00\7&99&0&0000")},
     rf"{RENDER}\{UNPLUGGED}\FxProperties": {"{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0": dword(7)},
+    # The headset on an endpoint without FxProperties, which an administrator
+    # may not create: reported and left alone.
+    rf"{RENDER}\{NO_FX}": {"DeviceState": dword(4)},
+    rf"{RENDER}\{NO_FX}\Properties": {DEVICE: sz(r"{1}.USB\VID_1209&PID_0001&MI_00\7&77&0&0000")},
     # Another device, with effects of its own: never touched.
     rf"{RENDER}\{OTHER}": {"DeviceState": dword(1)},
     rf"{RENDER}\{OTHER}\Properties": {DEVICE: sz(r"{1}.USB\VID_046D&PID_0A44&MI_00\7&55&0&0000")},
@@ -128,6 +133,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(self.endpoint(HEADSET)["{d04e05a6-594b-4fb6-a80d-01af5eed7d1d},3"],
                          sz("{22222222-2222-2222-2222-222222222222}"), "a value it does not change")
         self.assertEqual(self.endpoint(OTHER), PLANTED[rf"{RENDER}\{OTHER}\FxProperties"])
+        self.assertIsNone(self.endpoint(NO_FX))
 
         self.assertEqual(self.registry.values(RUN).get("Tonvik"), sz(f'"{INSTDIR}\\Tonvik.exe"'))
         uninstall = self.registry.values(UNINSTALL)
@@ -158,6 +164,15 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(backup[rf"{BACKUP}\{HEADSET}"]["Absent"], multi_sz(LOCAL))
         self.assertEqual(backup[rf"{BACKUP}\{UNPLUGGED}"]["Absent"],
                          multi_sz(LOCAL, STREAM, COMPOSITE, MODES, DISABLE_ENHANCEMENTS))
+
+        # The step the installer ran, run again as the Start-menu entry runs
+        # it: the endpoint without FxProperties is named with the reason.
+        steps = self.run_windows(windows_to_unix(INSTDIR + r"\OrvaneInstallSteps.exe"), "attach", "--no-restart")
+        report = steps.stdout.decode()
+        self.assertEqual(steps.returncode, 1, report)
+        self.assertIn(f"Endpoint {NO_FX}: its effect settings cannot be opened", report)
+        self.assertIn(f"Endpoint {HEADSET}: attached again; the saved originals are kept", report)
+        self.assertEqual(self.registry.export(BACKUP), backup)
 
         # The settings key grants Users and Local Service read and write.
         probe = self.run_windows(GRANTS_PROBE)
