@@ -35,8 +35,9 @@ $(addprefix test-,$(CONFIGS)): test-%: build-%
 
 # apo-host's end-to-end test compares the DLL with the native orvane-render.
 test-win64: build-native
-# The service dialog's end-to-end test plays through the win64 build's DLL.
-test-win32: build-win64
+# The service dialog's end-to-end test plays through the win64 build's DLL,
+# and OrvaneSetup.exe (built with Tonvik) installs it.
+build-win32: build-win64
 
 test: $(addprefix test-,$(CONFIGS))
 	@echo "=== all tests passed: $(CONFIGS) ==="
