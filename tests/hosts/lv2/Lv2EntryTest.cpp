@@ -27,6 +27,11 @@
 
 namespace {
 
+// The stereo plugins' ports as a host finds them in the bundle's description:
+// two inputs, two outputs, the switch, latency and output gain, then the
+// upmix mode; the file parameter's atom input after the ten controls.
+constexpr uint32_t kStereoUpmixModePort = 7, kStereoFilterPort = 14;
+
 // A host's URID map and log, keeping every message.
 class CTestHost {
 public:
@@ -203,7 +208,7 @@ TEST_F(Lv2Entry, TakesTheHostsMaximumBlockLength)
         float upmixOff = 0;  // the virtualizer alone, so that nothing is delayed
         descriptor->connect_port(instance, 2, left.data());
         descriptor->connect_port(instance, 3, right.data());
-        descriptor->connect_port(instance, 6, &upmixOff);
+        descriptor->connect_port(instance, kStereoUpmixModePort, &upmixOff);
         descriptor->activate(instance);
         for (size_t first = 0; first < input.size(); first += 100) {
             uint32_t done = 0;
@@ -306,9 +311,9 @@ protected:
         descriptor->connect_port(instance, 1, in.data() + kRun);
         descriptor->connect_port(instance, 2, left.data());
         descriptor->connect_port(instance, 3, right.data());
-        descriptor->connect_port(instance, 6, &upmixOff);
+        descriptor->connect_port(instance, kStereoUpmixModePort, &upmixOff);
         if (std::string(play.plugin) == "stereo-listener")
-            descriptor->connect_port(instance, 13, sequence.data());
+            descriptor->connect_port(instance, kStereoFilterPort, sequence.data());
         if (play.restore != nullptr) {
             restoring_ = play.restore;
             restoreHost_ = &host;
