@@ -6,7 +6,7 @@
 ; entry and the uninstaller run the same code.
 ;
 ; makensis -DAPO_DLL=... -DTONVIK_EXE=... -DSTEPS_EXE=... -DLICENCE=...
-;          -DICON=... -DOUTFILE=... [-DHEAD_FILTERS_EXE=...] OrvaneSetup.nsi
+;          -DICON=... -DOUTFILE=... -DHEAD_FILTERS_EXE=... OrvaneSetup.nsi
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -98,9 +98,7 @@ Section "Install"
   File "/oname=OrvaneAPO.dll" "${APO_DLL}"
   File "/oname=Tonvik.exe" "${TONVIK_EXE}"
   File "/oname=OrvaneInstallSteps.exe" "${STEPS_EXE}"
-!ifdef HEAD_FILTERS_EXE
   File "/oname=OrvaneHeadFilters.exe" "${HEAD_FILTERS_EXE}"
-!endif
 
   ; The 64-bit regsvr32 for the 64-bit DLL.
   ${DisableX64FSRedirection}
@@ -135,10 +133,8 @@ Section "Install"
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Tonvik.lnk" "$INSTDIR\Tonvik.exe" "-show"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Attach to headset.lnk" "$INSTDIR\OrvaneInstallSteps.exe" "attach"
-!ifdef HEAD_FILTERS_EXE
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Attach to headset.lnk" "$INSTDIR\OrvaneInstallSteps.exe" "attach --tell"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Head filters.lnk" "$INSTDIR\OrvaneHeadFilters.exe"
-!endif
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -214,5 +210,10 @@ Section "Uninstall"
     DeleteRegKey /ifempty HKLM "SOFTWARE\Orvane\Halvik Surround Headset"
     DeleteRegKey /ifempty HKLM "SOFTWARE\Orvane"
     SetRegView 64
+    ; The filter file that OrvaneHeadFilters installed is named by the
+    ; settings just removed.
+    Delete "$APPDATA\Orvane\Halvik Surround Headset\listener.orvf"
+    RMDir "$APPDATA\Orvane\Halvik Surround Headset"
+    RMDir "$APPDATA\Orvane"
   keep:
 SectionEnd

@@ -5,9 +5,29 @@
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace orvane::lv2 {
+
+namespace {
+
+// Where `orvane-hrtf fit` is told to write the listener's filters for the
+// desktop: hosts that never set the file parameter (PipeWire's filter-chain)
+// play them from there.
+std::string DefaultFilterFile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config != nullptr && *config == '/')
+        return std::string(config) + "/orvane/head-filters.orvf";
+    if (home != nullptr && *home == '/')
+        return std::string(home) + "/.config/orvane/head-filters.orvf";
+    return {};
+}
+
+}  // namespace
 
 CFilterParameter::CFilterParameter(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
                                    const LV2_Log_Log* log) noexcept
@@ -86,6 +106,18 @@ LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_R
     // No value: the built-in set, as a state saved without filters had.
     Work(plugin, value != nullptr ? static_cast<uint32_t>(size) : 0, value != nullptr ? value : "");
     return LV2_STATE_SUCCESS;
+}
+
+void CFilterParameter::LoadDefault(CHeadphonePlugin& plugin) noexcept
+{
+    try {
+        const std::string path = DefaultFilterFile();
+        std::error_code error;
+        if (!path.empty() && std::filesystem::exists(path, error))
+            Load(plugin, path);
+    } catch (...) {
+        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+    }
 }
 
 void CFilterParameter::Load(CHeadphonePlugin& plugin, const std::string& path) noexcept

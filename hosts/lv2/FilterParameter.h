@@ -25,6 +25,10 @@ public:
     CFilterParameter(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
                      const LV2_Log_Log* log) noexcept;
 
+    // Control thread, at instantiation: the listener's filter file of the
+    // desktop ($XDG_CONFIG_HOME/orvane/head-filters.orvf), where it exists.
+    void LoadDefault(CHeadphonePlugin& plugin) noexcept;
+
     void Connect(const void* data) noexcept { control_ = static_cast<const LV2_Atom_Sequence*>(data); }
 
     // Audio thread: schedules a load for each patch:Set of the parameter in

@@ -113,7 +113,10 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     }
     if (!instance)
         return nullptr;
-    return new (std::nothrow) Instance{std::move(instance), CFilterParameter(host.map, host.schedule, host.log)};
+    auto* created = new (std::nothrow) Instance{std::move(instance), CFilterParameter(host.map, host.schedule, host.log)};
+    if (created != nullptr && plugin->filterParameter)
+        created->filters.LoadDefault(*created->plugin);
+    return created;
 }
 
 Instance* Of(LV2_Handle handle) { return static_cast<Instance*>(handle); }

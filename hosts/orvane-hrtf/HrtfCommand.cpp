@@ -78,6 +78,12 @@ int Fit(const std::string& sofa, std::filesystem::path output, std::ostream& out
     contents.filters = fit.filters;
     contents.source = std::filesystem::path(sofa).filename().string();
     contents.report = HeadFitReport(contents.source, fit);
+    // The desktop's file goes in a folder of its own that may not exist yet
+    // (~/.config/orvane); a folder that cannot be made fails in the write.
+    if (output.has_parent_path()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(output.parent_path(), ignored);
+    }
     if (!WriteFilterFile(output, contents, error)) {
         err << "orvane-hrtf: " << error << "\n";
         return 1;

@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -441,6 +443,37 @@ TEST_F(Lv2Listener, TheStateKeepsTheFiltersPlayingAndARestoredOnePlaysThemFromTh
     const std::vector<float> builtin = Render(host, {.silentFirstRun = true, .restore = &none, .saved = &resaved});
     EXPECT_EQ(builtin, Render(host, {.plugin = "stereo", .silentFirstRun = true}));
     EXPECT_EQ(resaved, std::vector<uint8_t>{1});
+}
+
+// Hosts that set no file parameter (PipeWire's filter-chain) play the
+// listener's desktop filter file from the first frame; the plain plugins
+// never read it, and without it the listener's plugins play the built-in set.
+TEST_F(Lv2Listener, TheDesktopFilterFilePlaysFromTheStartInTheListenersPlugins)
+{
+    CTestHost host;
+    const std::vector<float> builtin = Render(host, {.plugin = "stereo", .silentFirstRun = true});
+    const std::vector<float> other =
+        Render(host, {.message = "lv2-other.orvf", .messageRun = 0, .silentFirstRun = true});
+
+    const std::string config = std::filesystem::absolute("lv2-config").string();
+    std::filesystem::create_directories(config + "/orvane");
+    std::filesystem::copy_file("lv2-other.orvf", config + "/orvane/head-filters.orvf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    CTestHost desktop;
+    EXPECT_EQ(Render(desktop, {.silentFirstRun = true}), other);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_NE(desktop.messages[0].second.find("orvane/head-filters.orvf"), std::string::npos);
+    EXPECT_EQ(Render(desktop, {.plugin = "stereo", .silentFirstRun = true}), builtin);
+
+    std::filesystem::remove(config + "/orvane/head-filters.orvf");
+    EXPECT_EQ(Render(desktop, {.silentFirstRun = true}), builtin);
+    if (previous != nullptr)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

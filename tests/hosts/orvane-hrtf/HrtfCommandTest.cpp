@@ -74,6 +74,12 @@ TEST_F(HrtfCommand, FitsASetBesideItAndShowsItsReport)
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.out.rfind("# Head-related filters fitted from Jane's head.sofa\n", 0), 0u) << show.out;
     EXPECT_EQ(show.out, contents.report);
+
+    // The desktop's file, in a folder that does not exist yet.
+    const fs::path desktop = dir_ / "config" / "orvane" / "head-filters.orvf";
+    const CommandRun into = Command({"fit", sofa.string(), "-o", desktop.string()});
+    EXPECT_EQ(into.status, 0) << into.err;
+    EXPECT_TRUE(ReadFilterFile(desktop, contents, error)) << error;
 }
 
 TEST_F(HrtfCommand, RefusesBadCommandLines)

@@ -1,6 +1,9 @@
 // The sinks as a desktop uses them: a file played into one in a private
 // PipeWire daemon, the sink's output recorded, and the recording equal to
 // orvane-render at the daemon's quantum, up to where in it the sound starts.
+// With the listener's desktop filter file in place, the sink plays it as
+// orvane-render --hrtf does.
+#include "tests/core/hrtf/FilterFileTestData.h"
 #include "tests/hosts/support/PrivatePipeWire.h"
 #include "tests/hosts/support/SoundFiles.h"
 
@@ -26,6 +29,7 @@ struct SinkCase {
     std::vector<std::string> sinkPositions;
     std::vector<std::string> filePositions;  // what the player plays
     const char* layout;                      // of the sink's input, for orvane-render
+    bool listenerFile = false;               // the desktop's head-filters.orvf in place
 };
 
 void PrintTo(const SinkCase& c, std::ostream* out) { *out << c.label; }
@@ -44,6 +48,15 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
 
     const Sound input = CPrivatePipeWire::PlayableNoise(fileChannels);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "in.wav").string(), input));
+
+    std::vector<std::string> hrtf;
+    if (c.listenerFile) {
+        const fs::path file = folder / "config" / "orvane" / "head-filters.orvf";
+        fs::create_directories(file.parent_path());
+        std::string error;
+        ASSERT_TRUE(WriteFilterFile(file.string(), SampleFilterFile(0.5f), error)) << error;
+        hrtf = {"--hrtf", file.string()};
+    }
 
     auto chain = pipewire.StartConfiguration("orvane-chain", fs::path(ORVANE_PIPEWIRE_CONFS) / c.dropIn);
     ASSERT_TRUE(pipewire.ConfigurePorts(c.sink, false, c.sinkPositions));
@@ -73,10 +86,11 @@ TEST_P(VirtualSurroundSink, PlaysAFileAsTheRenderToolDoesAtTheQuantum)
             sinkInput.samples[i * sinkChannels + channel] = input.At(i, channel);
     ASSERT_TRUE(orvane::test::WriteSound((folder / "sink-input.wav").string(), sinkInput));
     // The sinks play at their output gain.
-    const auto render = orvane::test::RunProcess({ORVANE_RENDER, "--live-timing", "--gain", "-6", "--period", "1024", "--layout", c.layout,
-                                                  (folder / "sink-input.wav").string(),
-                                                  (folder / "expected.wav").string()},
-                                                 60s);
+    std::vector<std::string> argv = {ORVANE_RENDER, "--live-timing", "--gain", "-6", "--period", "1024",
+                                     "--layout", c.layout};
+    argv.insert(argv.end(), hrtf.begin(), hrtf.end());
+    argv.insert(argv.end(), {(folder / "sink-input.wav").string(), (folder / "expected.wav").string()});
+    const auto render = orvane::test::RunProcess(argv, 60s);
     ASSERT_EQ(render.exitCode, 0) << render.output;
     EXPECT_TRUE(orvane::test::EqualAtWholeQuanta(folder / "expected.wav", folder / "out.wav"));
 }
@@ -86,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SinkCase{"virtual71_playing_51", "orvane-headphones-7.1.conf", "orvane_headphones_71",
                              k71Positions, k51Positions, "7.1-side"},
                     SinkCase{"stereo_upmix", "orvane-headphones-stereo.conf", "orvane_headphones_stereo",
-                             kStereoPositions, kStereoPositions, "stereo"}),
+                             kStereoPositions, kStereoPositions, "stereo"},
+                    SinkCase{"stereo_upmix_listener", "orvane-headphones-stereo.conf", "orvane_headphones_stereo",
+                             kStereoPositions, kStereoPositions, "stereo", true}),
     [](const testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
