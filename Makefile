@@ -29,9 +29,15 @@ $(BUILD)/%/build.ninja:
 $(addprefix build-,$(CONFIGS)): build-%: deps $(BUILD)/%/build.ninja
 	cmake --build $(BUILD)/$* -j $(JOBS)
 
+# Wine now and then fails to start a program among many starting at once
+# (no output at all, within milliseconds); a Windows test that fails is run
+# once more, and fails for good the second time.
+win64_ctest := --repeat until-pass:2
+win32_ctest := --repeat until-pass:2
+
 $(addprefix test-,$(CONFIGS)): test-%: build-%
 	@echo "=== tests: $* ==="
-	ctest --test-dir $(BUILD)/$* --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/$* --output-on-failure -j $(JOBS) $($*_ctest)
 
 # apo-host's end-to-end test compares the DLL with the native orvane-render.
 test-win64: build-native

@@ -1,6 +1,7 @@
 #include "APO/FilterLoaderWin32.h"
 
 #include "common/log/Logger.h"
+#include "common/text/Utf16Win32.h"
 #include "core/hrtf/FilterFile.h"
 
 #include <cwchar>
@@ -11,15 +12,6 @@ namespace {
 
 constexpr const char* kSource = "FilterLoader";
 constexpr DWORD kWatchFilter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
-
-std::wstring Wide(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 FILETIME LastWrite(const wchar_t* path)
 {
@@ -106,7 +98,7 @@ void CFilterLoader::LoadNamed() noexcept
             std::string error;
             if (!ReadFilterFile(std::filesystem::path(path), contents, error)) {
                 LogWrite(LOG_ERROR, kSource, 110, this, L"Filter file not used, the filters playing play on: %s",
-                         Wide(error).c_str());
+                         WideFromUtf8(error).c_str());
                 return;
             }
         }

@@ -6,6 +6,7 @@
 #include "HeadFilters/FilterSettingWin32.h"
 #include "HeadFilters/HeadFiltersIds.h"
 #include "common/settings/SettingsKeyWin32.h"
+#include "common/text/Utf16Win32.h"
 
 #include <windows.h>
 #include <commdlg.h>
@@ -16,15 +17,6 @@ namespace {
 
 constexpr const wchar_t* kClassName = L"OrvaneHeadFilters";
 constexpr const wchar_t* kTitle = L"Orvane Head Filters";
-
-std::wstring Wide(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 // An edit control breaks lines at CR LF only.
 std::wstring WindowsLines(const std::wstring& text)
@@ -49,9 +41,9 @@ void ShowCurrent(HWND window)
 
 void ShowChoice(HWND window, const FilterChoice& choice)
 {
-    std::wstring text = Wide(choice.message);
+    std::wstring text = WideFromUtf8(choice.message);
     if (!choice.report.empty())
-        text += L"\n\n" + Wide(choice.report);
+        text += L"\n\n" + WideFromUtf8(choice.report);
     SetDlgItemTextW(window, kReportId, WindowsLines(text).c_str());
     ShowCurrent(window);
 }

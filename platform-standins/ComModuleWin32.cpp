@@ -1,5 +1,6 @@
 #include "platform-standins/ComModuleWin32.h"
 
+#include "common/text/Utf16Win32.h"
 #include "platform-standins/RegistrarWin32.h"
 
 #include <oleauto.h>
@@ -16,13 +17,7 @@ std::wstring LoadScript(HINSTANCE instance, UINT id)
     HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
     const char* bytes = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     const int size = bytes != nullptr ? static_cast<int>(SizeofResource(instance, found)) : 0;
-    std::wstring script;
-    if (size > 0) {
-        const int wide = MultiByteToWideChar(CP_UTF8, 0, bytes, size, nullptr, 0);
-        script.resize(static_cast<size_t>(wide));
-        MultiByteToWideChar(CP_UTF8, 0, bytes, size, script.data(), wide);
-    }
-    return script;
+    return WideFromUtf8(std::string_view(bytes != nullptr ? bytes : "", static_cast<size_t>(size)));
 }
 
 // Sets the thread's locale for one scope.

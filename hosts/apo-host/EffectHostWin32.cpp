@@ -60,14 +60,14 @@ public:
     {
         const std::wstring value = String(name);
         if (!failed_ && value != expected)
-            Fail(name, "is \"" + Utf8(value) + "\" but the effect reports \"" + Utf8(expected) + "\"");
+            Fail(name, "is \"" + Utf8FromWide(value) + "\" but the effect reports \"" + Utf8FromWide(expected) + "\"");
     }
     void Guid(const wchar_t* name, const GUID& expected)
     {
         const std::wstring value = String(name);
         CLSID stored{};
         if (!failed_ && (FAILED(CLSIDFromString(value.c_str(), &stored)) || !IsEqualGUID(stored, expected)))
-            Fail(name, "is \"" + Utf8(value) + "\" but the effect reports " + Utf8(GuidText(expected)));
+            Fail(name, "is \"" + Utf8FromWide(value) + "\" but the effect reports " + Utf8FromWide(GuidText(expected)));
     }
     bool Failed(std::string& error) const
     {
@@ -98,7 +98,7 @@ private:
         if (failed_)
             return;
         failed_ = true;
-        error_ = "audio-engine registration HKCR\\" + Utf8(key_) + ": " + Utf8(name) + " " + what;
+        error_ = "audio-engine registration HKCR\\" + Utf8FromWide(key_) + ": " + Utf8FromWide(name) + " " + what;
     }
 
     std::wstring key_;
@@ -129,7 +129,7 @@ bool CEffectHost::Create(std::string& error)
     HRESULT hr = CoCreateInstance(CLSID_OrvaneAPOLFX, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IAudioProcessingObject, &object_);
     if (FAILED(hr)) {
-        error = "CoCreateInstance of " + Utf8(GuidText(CLSID_OrvaneAPOLFX)) + " failed (" +
+        error = "CoCreateInstance of " + Utf8FromWide(GuidText(CLSID_OrvaneAPOLFX)) + " failed (" +
                 HresultText(hr) + "); is OrvaneAPO.dll registered?";
         return false;
     }
@@ -162,7 +162,7 @@ bool CEffectHost::CheckRegistration(std::string& error)
     }
     CRegistrationCheck check(L"AudioEngine\\AudioProcessingObjects\\" + GuidText(properties->clsid));
     if (!IsEqualGUID(properties->clsid, CLSID_OrvaneAPOLFX)) {
-        error = "GetRegistrationProperties reports the CLSID " + Utf8(GuidText(properties->clsid));
+        error = "GetRegistrationProperties reports the CLSID " + Utf8FromWide(GuidText(properties->clsid));
         CoTaskMemFree(properties);
         return false;
     }

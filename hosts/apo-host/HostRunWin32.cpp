@@ -38,7 +38,7 @@ int Fail(const std::string& message)
 std::wstring DllPath(const HostOptions& options)
 {
     if (!options.dll.empty())
-        return Wide(AbsoluteFolder(options.dll));
+        return WideFromUtf8(AbsoluteFolder(options.dll));
     wchar_t exe[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring path = exe;
@@ -49,14 +49,14 @@ std::wstring DllPath(const HostOptions& options)
 bool Register(const std::wstring& dll, std::string& error)
 {
     if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        error = "no DLL at " + Utf8(dll) + " (see --dll)";
+        error = "no DLL at " + Utf8FromWide(dll) + " (see --dll)";
         return false;
     }
     DWORD exitCode = 0;
     if (!RunSystemProgram(L"regsvr32.exe", {L"/s", dll}, exitCode, error))
         return false;
     if (exitCode != 0) {
-        error = "regsvr32 could not register " + Utf8(dll) + " (exit code " +
+        error = "regsvr32 could not register " + Utf8FromWide(dll) + " (exit code " +
                 std::to_string(exitCode) + "); run as administrator";
         return false;
     }
@@ -71,7 +71,7 @@ bool OpenSources(const HostOptions& options, std::vector<Source>& sources, std::
         sources.push_back({DemoStereoPassage()});
     } else {
         auto reader = std::make_unique<CWavReader>();
-        if (!reader->Open(std::filesystem::path(Wide(options.input)), error))
+        if (!reader->Open(std::filesystem::path(WideFromUtf8(options.input)), error))
             return false;
         sources.push_back({std::move(reader)});
     }
@@ -236,11 +236,11 @@ int Run(const HostOptions& given, const std::wstring& temporary)
         return Fail("OrvaneAPO still holds references after the effect was released "
                     "(DllCanUnloadNow " + HresultText(unload) + ")");
 
-    if (!MoveFileExW(temporary.c_str(), Wide(options.output).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(temporary.c_str(), WideFromUtf8(options.output).c_str(), MOVEFILE_REPLACE_EXISTING))
         return Fail("cannot write " + options.output);
     std::fprintf(stderr, "apo-host: %llu frames at %u Hz through %s -> %s\n",
                  static_cast<unsigned long long>(stream.FramesPlayed()),
-                 sources.front().frames->Rate(), Utf8(loaded).c_str(), options.output.c_str());
+                 sources.front().frames->Rate(), Utf8FromWide(loaded).c_str(), options.output.c_str());
     return 0;
 }
 
@@ -251,7 +251,7 @@ int RunHost(const HostOptions& options)
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return Fail("cannot initialise COM");
     const std::wstring temporary =
-        Wide(options.output) + L".partial-" + std::to_wstring(GetCurrentProcessId());
+        WideFromUtf8(options.output) + L".partial-" + std::to_wstring(GetCurrentProcessId());
     const int status = Run(options, temporary);
     if (status != 0)
         DeleteFileW(temporary.c_str());

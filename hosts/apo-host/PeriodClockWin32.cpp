@@ -16,7 +16,7 @@ bool CPeriodClock::Open(bool realTime, const std::string& stopEvent, std::string
         return true;
     // Created here when the stopping side has not made it yet, so that
     // either may start first.
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, Wide(stopEvent).c_str());
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, WideFromUtf8(stopEvent).c_str());
     if (!stop_) {
         error = "cannot open the stop event " + stopEvent + " (error " +
                 std::to_string(GetLastError()) + ")";

@@ -14,12 +14,12 @@ std::wstring RegKeyName() { return std::wstring(L"HKLM\\") + kSettingsSubkey; }
 
 std::vector<std::wstring> RegArguments(const SettingsChange& change)
 {
-    const std::wstring name = Wide(change.name);
+    const std::wstring name = WideFromUtf8(change.name);
     if (change.kind == SettingsChange::Kind::kDelete)
         return {L"delete", RegKeyName(), L"/v", name, L"/f", L"/reg:32"};
     const bool dword = change.kind == SettingsChange::Kind::kDword;
     const std::wstring data =
-        dword ? std::to_wstring(change.dword) : Wide(AbsoluteFolder(change.text));
+        dword ? std::to_wstring(change.dword) : WideFromUtf8(AbsoluteFolder(change.text));
     return {L"add", RegKeyName(), L"/v", name, L"/t", dword ? L"REG_DWORD" : L"REG_SZ",
             L"/d", data, L"/f", L"/reg:32"};
 }
@@ -30,7 +30,7 @@ std::string AbsoluteFolder(const std::string& folder)
 {
     if (folder.empty())
         return folder;
-    const std::wstring wide = Wide(folder);
+    const std::wstring wide = WideFromUtf8(folder);
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0)
         return folder;
@@ -39,7 +39,7 @@ std::string AbsoluteFolder(const std::string& folder)
     if (length == 0 || length >= size)
         return folder;
     full.resize(length);
-    return Utf8(full);
+    return Utf8FromWide(full);
 }
 
 bool WriteStartSettings(const HostOptions& options, std::string& error)
@@ -48,7 +48,7 @@ bool WriteStartSettings(const HostOptions& options, std::string& error)
     const LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsSubkey, 0, nullptr, 0,
                                         KEY_WRITE | KEY_WOW64_32KEY, nullptr, &created, nullptr);
     if (result != ERROR_SUCCESS) {
-        error = "cannot create the settings key HKLM\\" + Utf8(kSettingsSubkey) + " (" +
+        error = "cannot create the settings key HKLM\\" + Utf8FromWide(kSettingsSubkey) + " (" +
                 std::to_string(result) + "); run as administrator";
         return false;
     }
@@ -64,7 +64,7 @@ bool WriteStartSettings(const HostOptions& options, std::string& error)
                    key.WriteDword(kOutgoingCaptureValue, capture ? 1 : 0);
     if (capture)
         written = written &&
-                  key.WritePath(kDebugOutputPathValue, Wide(AbsoluteFolder(options.captureDir)).c_str());
+                  key.WritePath(kDebugOutputPathValue, WideFromUtf8(AbsoluteFolder(options.captureDir)).c_str());
     else
         key.DeleteValue(kDebugOutputPathValue);
     if (debugMode != 0)
@@ -72,11 +72,11 @@ bool WriteStartSettings(const HostOptions& options, std::string& error)
     else
         key.DeleteValue(kDebugModeValue);
     if (!options.hrtf.empty())
-        written = written && key.WritePath(kFilterFileValue, Wide(AbsoluteFolder(options.hrtf)).c_str());
+        written = written && key.WritePath(kFilterFileValue, WideFromUtf8(AbsoluteFolder(options.hrtf)).c_str());
     else
         key.DeleteValue(kFilterFileValue);
     if (!written) {
-        error = "cannot write the settings key HKLM\\" + Utf8(kSettingsSubkey);
+        error = "cannot write the settings key HKLM\\" + Utf8FromWide(kSettingsSubkey);
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ bool CSettingsChanger::Apply(const SettingsChange& change, std::string& error)
     if (!RunSystemProgram(L"reg.exe", arguments, exitCode, error))
         return false;
     if (exitCode != 0) {
-        error = "reg " + Utf8(arguments[0]) + " of " + change.name + " failed (exit code " +
+        error = "reg " + Utf8FromWide(arguments[0]) + " of " + change.name + " failed (exit code " +
                 std::to_string(exitCode) + ")";
         return false;
     }

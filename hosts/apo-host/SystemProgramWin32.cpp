@@ -21,7 +21,7 @@ bool RunSystemProgram(const std::wstring& program, const std::vector<std::wstrin
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        error = "cannot start " + Utf8(path) + " (" + std::to_string(GetLastError()) + ")";
+        error = "cannot start " + Utf8FromWide(path) + " (" + std::to_string(GetLastError()) + ")";
         return false;
     }
     CloseHandle(process.hThread);
@@ -29,31 +29,9 @@ bool RunSystemProgram(const std::wstring& program, const std::vector<std::wstrin
     const BOOL got = GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     if (!got) {
-        error = "cannot read the exit code of " + Utf8(path);
+        error = "cannot read the exit code of " + Utf8FromWide(path);
         return false;
     }
     return true;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "common/text/Utf16Win32.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,3 @@
 bool RunSystemProgram(const std::wstring& program, const std::vector<std::wstring>& arguments,
                       DWORD& exitCode, std::string& error);
 
-// UTF-8 <-> UTF-16 for messages and paths.
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& text);

@@ -10,7 +10,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
-        args.push_back(Utf8(argv[i]));
+        args.push_back(Utf8FromWide(argv[i]));
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(args, options, error)) {

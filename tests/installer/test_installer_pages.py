@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.environ["ORVANE_SUPPORT"])
 
-from pictures import read_png  # noqa: E402
+from pictures import Picture, read_png  # noqa: E402
 from wine_desktop import WineDesktop  # noqa: E402
 
 SETUP = os.environ["ORVANE_SETUP"]
@@ -24,6 +24,14 @@ PROGRAM = "orvanesetup.exe"  # the X class of the installer's windows
 # A point of the welcome and finish pages' side picture.
 SIDEBAR = (20, 150)
 PAGES = ["installer-welcome.png", "installer-licence.png", "installer-folder.png", "installer-finish.png"]
+# Rows that tell the build's size and the disk's free space (the folder
+# page's "Space required" and "Space available"), left out of the comparison.
+VARYING_ROWS = {"installer-folder.png": (258, 292)}
+
+
+def comparable(picture, name):
+    top, bottom = VARYING_ROWS.get(name, (0, 0))
+    return Picture(picture.width, picture.height - (bottom - top), picture.pixels[:top] + picture.pixels[bottom:])
 
 
 class InstallerPagesTest(unittest.TestCase):
@@ -56,8 +64,9 @@ class InstallerPagesTest(unittest.TestCase):
             finish.write_png(os.path.join(SCREENSHOTS, PAGES[-1]))
         for name in PAGES:
             with self.subTest(name):
-                shot = read_png(os.path.join(SCREENSHOTS, name))
-                self.assertEqual(shot.differences(read_png(os.path.join(DOCS, name))), 0,
+                shot = comparable(read_png(os.path.join(SCREENSHOTS, name)), name)
+                documented = comparable(read_png(os.path.join(DOCS, name)), name)
+                self.assertEqual(shot.differences(documented), 0,
                                  f"docs/{name} is out of date: copy it from {SCREENSHOTS}")
 
     @staticmethod

@@ -119,7 +119,7 @@ int wmain(int argc, wchar_t** argv)
     }
     DWORD exitCode = 1;
     std::string error;
-    if (!RunSystemProgram(L"regsvr32.exe", {L"/s", Wide(AbsoluteFolder(Utf8(argv[1])))}, exitCode, error) ||
+    if (!RunSystemProgram(L"regsvr32.exe", {L"/s", WideFromUtf8(AbsoluteFolder(Utf8FromWide(argv[1])))}, exitCode, error) ||
         exitCode != 0)
         return std::fprintf(stderr, "cannot register %ls %s\n", argv[1], error.c_str()), 1;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -25,7 +25,7 @@ protected:
     {
         DWORD exitCode = 1;
         std::string error;
-        ASSERT_TRUE(RunSystemProgram(L"regsvr32.exe", {L"/s", Wide(AbsoluteFolder(ORVANE_APO_DLL))},
+        ASSERT_TRUE(RunSystemProgram(L"regsvr32.exe", {L"/s", WideFromUtf8(AbsoluteFolder(ORVANE_APO_DLL))},
                                      exitCode, error))
             << error;
         ASSERT_EQ(exitCode, 0u) << "regsvr32 " ORVANE_APO_DLL;
