@@ -416,7 +416,7 @@ void CVirtualizerMixer::TakeOfferedFilters()
     *to.state = *from.state;
     to.state->buf = to.buffer;
     to.state->cursor = to.buffer + (from.state->cursor - from.state->buf);
-    std::memcpy(to.buffer, from.buffer, static_cast<size_t>(hb_buffer_size()));
+    std::memcpy(to.buffer, from.buffer, sizeof(float) * static_cast<size_t>(from.state->length));
     hb_use_table(to.state, next->slots);
     fading_ = true;
     fadeDone_ = 0;

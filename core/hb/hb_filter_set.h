@@ -11,6 +11,7 @@
 // 96 and 88.2 kHz.
 constexpr int HB_FILTER_SET_CONFIGS = 5;
 constexpr int hb_filter_set_config_numbers[HB_FILTER_SET_CONFIGS] = {0, 1, 2, 16, 17};
+constexpr unsigned hb_filter_set_rates[HB_FILTER_SET_CONFIGS] = {48000, 44100, 32000, 96000, 88200};
 constexpr int HB_FILTER_SET_MAX_TAPS = 262;
 
 // Taps of configuration entry i: the seven filters in record order (centre,

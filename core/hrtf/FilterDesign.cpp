@@ -1,5 +1,10 @@
 #include "core/hrtf/FilterDesign.h"
 
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
 namespace orvane::hrtf {
 namespace {
 
@@ -51,13 +56,22 @@ hb_filter_set FilterSetOf(const std::vector<ConfigDesign>& designs)
 {
     hb_filter_set set{};
     for (const ConfigDesign& design : designs) {
-        int entry = 0;
-        while (hb_filter_set_config_numbers[entry] != design.model->config) {
-            ++entry;
+        const int* found = std::find(std::begin(hb_filter_set_config_numbers), std::end(hb_filter_set_config_numbers),
+                                     design.model->config);
+        const auto entry = static_cast<int>(found - std::begin(hb_filter_set_config_numbers));
+        if (entry == HB_FILTER_SET_CONFIGS || design.taps.size() != HB_FIRS) {
+            throw std::invalid_argument("the engine has no filters of configuration " +
+                                        std::to_string(design.model->config));
         }
+        // The model's filter lengths are written apart from the engine's; a
+        // difference would shift taps into the next filter.
         int next = 0;
-        for (const std::vector<double>& filter : design.taps) {
-            for (double tap : filter) {
+        for (size_t j = 0; j < design.taps.size(); ++j) {
+            if (design.taps[j].size() != static_cast<size_t>(hb_fir_lengths[entry][j])) {
+                throw std::invalid_argument("filter " + std::to_string(j) + " of configuration " +
+                                            std::to_string(design.model->config) + " is not the engine's length");
+            }
+            for (double tap : design.taps[j]) {
                 set.taps[entry][next++] = static_cast<float>(tap);
             }
         }

@@ -22,9 +22,7 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'O', 'R', 'V', 'F'};
 constexpr uint32_t kVersion = 1;
-constexpr uint32_t kRates[HB_FILTER_SET_CONFIGS] = {48000, 44100, 32000, 96000, 88200};
 constexpr size_t kHeaderBytes = 4 + 4 + 4 + 4 * HB_FILTER_SET_CONFIGS * 2 + 4 + 4;
 constexpr size_t kChecksumBytes = 4;
 // A file name and a cue report are far smaller; the bounds keep a damaged
@@ -143,7 +141,7 @@ bool ParseFilterFile(const uint8_t* bytes, size_t size, FilterFileContents& out,
         error = "no data";
         return false;
     }
-    if (size < sizeof kMagic || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
+    if (size < sizeof kFilterFileMagic || std::memcmp(bytes, kFilterFileMagic, sizeof kFilterFileMagic) != 0) {
         error = "not an Orvane filter file";
         return false;
     }
@@ -182,7 +180,7 @@ bool ParseFilterFile(const uint8_t* bytes, size_t size, FilterFileContents& out,
     for (int i = 0; i < HB_FILTER_SET_CONFIGS; ++i) {
         const uint32_t rate = ReadU32(bytes + 12 + 4 * i);
         const uint32_t taps = ReadU32(bytes + 12 + 4 * HB_FILTER_SET_CONFIGS + 4 * i);
-        if (rate != kRates[i] || taps != static_cast<uint32_t>(hb_filter_set_tap_count(i))) {
+        if (rate != hb_filter_set_rates[i] || taps != static_cast<uint32_t>(hb_filter_set_tap_count(i))) {
             error = "the filters of entry " + std::to_string(i) + " (" + std::to_string(rate) +
                     " Hz, " + std::to_string(taps) + " taps) are not the engine's";
             return false;
@@ -210,6 +208,10 @@ bool ReadFilterFile(const std::filesystem::path& path, FilterFileContents& out, 
 {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec && status.type() != std::filesystem::file_type::not_found) {
+        error = Named(path, ec.message());
+        return false;
+    }
     if (!std::filesystem::exists(status)) {
         error = Named(path, "no such file");
         return false;
@@ -249,10 +251,10 @@ bool WriteFilterFile(const std::filesystem::path& path, const FilterFileContents
         error = Named(path, "not written: " + reason);
         return false;
     }
-    std::vector<uint8_t> bytes(kMagic, kMagic + sizeof kMagic);
+    std::vector<uint8_t> bytes(kFilterFileMagic, kFilterFileMagic + sizeof kFilterFileMagic);
     PutU32(bytes, kVersion);
     PutU32(bytes, HB_FILTER_SET_CONFIGS);
-    for (uint32_t rate : kRates)
+    for (uint32_t rate : hb_filter_set_rates)
         PutU32(bytes, rate);
     for (int i = 0; i < HB_FILTER_SET_CONFIGS; ++i)
         PutU32(bytes, static_cast<uint32_t>(hb_filter_set_tap_count(i)));

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <string>
 
+// The first four bytes of every filter file.
+constexpr char kFilterFileMagic[4] = {'O', 'R', 'V', 'F'};
+
 struct FilterFileContents {
     hb_filter_set filters{};
     std::string source;  // UTF-8: the measured set it was fitted from (a file name)

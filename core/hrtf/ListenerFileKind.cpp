@@ -1,12 +1,13 @@
 #include "core/hrtf/ListenerFileKind.h"
 
+#include "core/hrtf/FilterFile.h"
+
 #include <cstring>
 #include <fstream>
 
 namespace {
 
 constexpr char kHdf5Signature[8] = {'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};
-constexpr char kFilterFileMagic[4] = {'O', 'R', 'V', 'F'};
 
 }  // namespace
 
