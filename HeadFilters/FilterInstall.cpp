@@ -42,9 +42,23 @@ FilterChoice InstallFilterFile(const std::filesystem::path& chosen, const std::f
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return Refused(Utf8(folder) + ": cannot make the folder: " + ec.message());
+    // The effect reloads the installed file whenever it changes, so the new
+    // one takes its place only once the setting that names it is stored: a
+    // refused setting leaves the filters playing as they were.
     const std::filesystem::path installed = folder / kInstalledFilterName;
-    if (!WriteFilterFile(installed, contents, error) || !setting.Store(installed, error))
+    std::filesystem::path incoming = installed;
+    incoming += ".new";
+    if (!WriteFilterFile(incoming, contents, error))
         return Refused(error);
+    if (!setting.Store(installed, error)) {
+        std::filesystem::remove(incoming, ec);
+        return Refused(error);
+    }
+    std::filesystem::rename(incoming, installed, ec);
+    if (ec) {
+        std::filesystem::remove(incoming, ec);
+        return Refused(Utf8(installed) + ": cannot be replaced: " + ec.message());
+    }
     FilterChoice choice;
     choice.done = true;
     choice.installed = installed;

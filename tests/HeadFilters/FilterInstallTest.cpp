@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    static std::vector<uint8_t> ReadBytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     const fs::path dir_ = "filter-install";
     const fs::path folder_ = dir_ / "machine" / "Orvane";
 };
@@ -83,6 +90,10 @@ TEST_F(FilterInstall, WhatCannotBeInstalledSaysWhyAndChangesNothing)
     WriteBytes(dir_ / "notes.txt", {'h', 'i'});
     std::string error;
     ASSERT_TRUE(WriteFilterFile(dir_ / "good.orvf", SampleFilterFile(), error)) << error;
+    // The file installed before, which the effect plays.
+    fs::create_directories(folder_);
+    ASSERT_TRUE(WriteFilterFile(folder_ / "listener.orvf", SampleFilterFile(0.5f), error)) << error;
+    const std::vector<uint8_t> earlier = FilterFileBytes(SampleFilterFile(0.5f));
     const struct {
         fs::path chosen;
         bool refuseSetting;
@@ -103,9 +114,11 @@ TEST_F(FilterInstall, WhatCannotBeInstalledSaysWhyAndChangesNothing)
         EXPECT_NE(choice.message.find(c.message), std::string::npos) << choice.message;
         EXPECT_EQ(setting.stored, "earlier.orvf");
         EXPECT_TRUE(choice.report.empty());
+        EXPECT_EQ(ReadBytes(folder_ / "listener.orvf"), earlier);
     }
-    // Only a file that was whole ever reached the folder.
+    // Only a file that was whole ever reached the folder, and nothing is left beside it.
     EXPECT_FALSE(fs::exists(folder_ / "listener.orvf.part"));
+    EXPECT_FALSE(fs::exists(folder_ / "listener.orvf.new"));
 }
 
 }  // namespace
