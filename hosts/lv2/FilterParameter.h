@@ -2,7 +2,8 @@
 // the listener's head-related filters (a filter file, or a SOFA file fitted
 // there), which the host's worker loads off the audio thread and hands to the
 // plugin. Without the host's URID map and worker schedule the parameter takes
-// nothing, and the built-in filters play.
+// no message, and the desktop's filter file plays where there is one, else
+// the built-in filters.
 #pragma once
 
 #include "hosts/lv2/HeadphonePlugin.h"

@@ -1,4 +1,4 @@
-#include "hosts/shared/FrameSource.h"
+#include "hosts/orvane-render/SoundFileSource.h"
 
 #include <sndfile.h>
 
