@@ -43,9 +43,13 @@ public:
 
     // The host's state, from its own thread (never the audio thread): the
     // path of the filters playing is kept, and a restored one loaded there.
-    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
+    // A host that gives state:mapPath in `features` keeps the path in its
+    // own form (relative to its session, say), so that a session can be
+    // moved or bundled with its files; without it the path is kept as it is.
+    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                          const LV2_Feature* const* features) noexcept;
     LV2_State_Status Restore(CHeadphonePlugin& plugin, LV2_State_Retrieve_Function retrieve,
-                             LV2_State_Handle handle) noexcept;
+                             LV2_State_Handle handle, const LV2_Feature* const* features) noexcept;
 
 private:
     // Loads `path` (empty: the built-in set) into `plugin`. The worker and

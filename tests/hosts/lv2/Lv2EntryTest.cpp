@@ -46,7 +46,19 @@ public:
         log_ = {this, &CTestHost::Printf, &CTestHost::VPrintf};
         mapFeature_ = {LV2_URID__map, &map_};
         logFeature_ = {LV2_LOG__log, &log_};
+        mapPath_ = {this, &CTestHost::AbstractPath, &CTestHost::AbsolutePath};
+        freePath_ = {this, [](LV2_State_Free_Path_Handle self, char* path) {
+                         ++static_cast<CTestHost*>(self)->freedPaths;
+                         std::free(path);
+                     }};
+        mapPathFeature_ = {LV2_STATE__mapPath, &mapPath_};
+        freePathFeature_ = {LV2_STATE__freePath, &freePath_};
     }
+
+    // A session folder: the host then gives state:mapPath, keeping the paths
+    // inside it relative to it, as a host does that moves its sessions.
+    std::string session;
+    int freedPaths = 0;
 
     LV2_URID Map(const char* uri)
     {
@@ -59,6 +71,10 @@ public:
         std::vector<const LV2_Feature*> features = {&mapFeature_, &logFeature_};
         if (extra != nullptr)
             features.push_back(extra);
+        if (!session.empty()) {
+            features.push_back(&mapPathFeature_);
+            features.push_back(&freePathFeature_);
+        }
         features.push_back(nullptr);
         return features;
     }
@@ -84,11 +100,29 @@ private:
         return length;
     }
 
+    static char* AbstractPath(LV2_State_Map_Path_Handle self, const char* absolute)
+    {
+        const std::string& session = static_cast<CTestHost*>(self)->session;
+        std::string path = absolute;
+        if (path.rfind(session + "/", 0) == 0)
+            path.erase(0, session.size() + 1);
+        return strdup(path.c_str());
+    }
+    static char* AbsolutePath(LV2_State_Map_Path_Handle self, const char* abstract)
+    {
+        const std::string& session = static_cast<CTestHost*>(self)->session;
+        return strdup(abstract[0] == '/' ? abstract : (session + "/" + abstract).c_str());
+    }
+
     std::map<std::string, LV2_URID> uris_;
     LV2_URID_Map map_{};
     LV2_Log_Log log_{};
+    LV2_State_Map_Path mapPath_{};
+    LV2_State_Free_Path freePath_{};
     LV2_Feature mapFeature_{};
     LV2_Feature logFeature_{};
+    LV2_Feature mapPathFeature_{};
+    LV2_Feature freePathFeature_{};
 };
 
 class Lv2Entry : public testing::Test {
@@ -316,6 +350,7 @@ protected:
         Lv2Entry::TearDown();
     }
 
+    const std::string& Folder() const { return folder_; }
     // A file in the fixture's folder, by its absolute path.
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     // The desktop's configuration folder the plugins see ($XDG_CONFIG_HOME).
@@ -478,6 +513,32 @@ TEST_F(Lv2Listener, TheStateKeepsTheFiltersPlayingAndARestoredOnePlaysThemFromTh
     const std::vector<float> builtin = Render(host, {.silentFirstRun = true, .restore = &none, .saved = &resaved});
     EXPECT_EQ(builtin, Render(host, {.plugin = "stereo", .silentFirstRun = true}));
     EXPECT_EQ(resaved, std::vector<uint8_t>{1});
+}
+
+// A host that gives state:mapPath keeps the path in its own form, here
+// relative to its session, so that a session moved with its files still
+// plays them; every path it handed out is given back to it.
+TEST_F(Lv2Listener, AHostsMapPathKeepsTheFilterFileRelativeToItsSession)
+{
+    CTestHost plain;
+    const std::string otherFile = File("lv2-other.orvf");
+    const std::vector<float> other =
+        Render(plain, {.message = otherFile.c_str(), .messageRun = 0, .silentFirstRun = true});
+
+    CTestHost host;
+    host.session = Folder();
+    std::vector<uint8_t> saved;
+    Render(host, {.message = otherFile.c_str(), .saved = &saved});
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), std::string("lv2-other.orvf") + '\0');
+    EXPECT_EQ(host.freedPaths, 1);
+
+    const std::string moved = File("moved");
+    std::filesystem::create_directories(moved);
+    std::filesystem::rename(otherFile, moved + "/lv2-other.orvf");
+    CTestHost reopened;
+    reopened.session = moved;
+    EXPECT_EQ(Render(reopened, {.silentFirstRun = true, .restore = &saved}), other);
+    EXPECT_EQ(reopened.freedPaths, 1);
 }
 
 // Hosts that set no file parameter (PipeWire's filter-chain) play the
