@@ -116,3 +116,7 @@ install: build-installed
 	  "-DORVANE_WIREPLUMBER_DIR=$$ORVANE_INSTALL_WIREPLUMBERDIR" $(BUILD)/native
 	cmake --install $(BUILD)/native --prefix "$$ORVANE_INSTALL_PREFIX"
 	@echo "Installed. Restart PipeWire and WirePlumber to get the sinks: systemctl --user restart pipewire wireplumber"
+	@case "$$(wireplumber --version 2>/dev/null | sed -n 's/.*libwireplumber \([0-9]*\.[0-9]*\).*/\1/p' | head -n 1)" in \
+	  0.[0-4]|'') ;; \
+	  *) echo "Note: this WirePlumber no longer reads policy.lua.d, so the script that keeps a stream's own channels does not run: stereo reaches the 7.1 sink upmixed by PipeWire (see the README).";; \
+	esac

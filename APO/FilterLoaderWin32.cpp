@@ -60,14 +60,23 @@ DWORD WINAPI CFilterLoader::Watch(void* self) noexcept
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsSubkey, 0, kEffectSettingsWatchAccess, &key);
     HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (opened != ERROR_SUCCESS || changed == nullptr) {
+    if (opened != ERROR_SUCCESS) {
         LogWrite(LOG_ERROR, kSource, 70, loader, L"Error in RegOpenKeyEx: (%d)", static_cast<int>(opened));
+    } else if (changed == nullptr) {
+        LogWrite(LOG_ERROR, kSource, 72, loader, L"Error in CreateEvent: (%d)", static_cast<int>(GetLastError()));
     } else {
         for (;;) {
             // Armed before the value is read, so that a change between the
             // two is read now and signalled again, not lost.
-            if (RegNotifyChangeKeyValue(key, TRUE, kWatchFilter, changed, TRUE) != ERROR_SUCCESS)
+            const LONG armed = RegNotifyChangeKeyValue(key, TRUE, kWatchFilter, changed, TRUE);
+            if (armed != ERROR_SUCCESS) {
+                // ERROR_KEY_DELETED after an uninstall: the filters playing
+                // play on until the effect is initialised again.
+                LogWrite(LOG_ERROR, kSource, 80, loader,
+                         L"Error in RegNotifyChangeKeyValue: (%d); the filter file is no longer watched",
+                         static_cast<int>(armed));
                 break;
+            }
             const HANDLE events[2] = {loader->stop_, changed};
             if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
                 break;

@@ -30,9 +30,10 @@ public:
     // IAudioProcessingObjectConfiguration.
     static const ComInterfaceEntry* GetEntries();
 
-    // Control thread. `pbyData` must be an APOInitSystemEffects (56 bytes);
-    // its content is not read. Builds the mixers, loads the settings and
-    // the listener's filters, and starts watching them.
+    // Control thread. `pbyData` must be the engine's system-effects record:
+    // 56, 80 or 88 bytes as the Windows version has it, with a cbSize that
+    // says the same; nothing else of it is read. Builds the mixers, loads
+    // the settings and the listener's filters, and starts watching them.
     STDMETHODIMP Initialize(UINT32 cbDataSize, BYTE* pbyData) override;
     // Steers the input towards a layout the effect can play against the output.
     STDMETHODIMP IsInputFormatSupported(IAudioMediaType* pOppositeFormat, IAudioMediaType* pRequestedInputFormat,
@@ -71,6 +72,7 @@ private:
     UINT32 maxFrameCount_ = 0;
     // The mixers, the crossfade state and the scratch buffer.
     std::unique_ptr<CProcessingPipeline> pipeline_;
-    // Declared after the pipeline, so that it stops before the pipeline goes.
+    // Its thread hands filters to the pipeline's virtualizer: the destructor
+    // stops it first thing, before it resets the pipeline.
     CFilterLoader filterLoader_;
 };

@@ -56,18 +56,32 @@ struct Value {
     std::vector<BYTE> bytes;
 };
 
-Value ReadValue(HKEY key, const wchar_t* name)
+// `result` is ERROR_SUCCESS both when the value was read and when it does
+// not exist; any other failure is no proof of absence.
+Value ReadValue(HKEY key, const wchar_t* name, LONG& result)
 {
     Value value;
     DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS)
-        return value;
+    result = RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size);
+    if (result == ERROR_FILE_NOT_FOUND) {
+        result = ERROR_SUCCESS;
+        return Value{};
+    }
+    if (result != ERROR_SUCCESS)
+        return Value{};
     value.bytes.resize(size);
-    if (RegQueryValueExW(key, name, nullptr, &value.type, value.bytes.data(), &size) != ERROR_SUCCESS)
+    result = RegQueryValueExW(key, name, nullptr, &value.type, value.bytes.data(), &size);
+    if (result != ERROR_SUCCESS)
         return Value{};
     value.bytes.resize(size);
     value.exists = true;
     return value;
+}
+
+Value ReadValue(HKEY key, const wchar_t* name)
+{
+    LONG ignored;
+    return ReadValue(key, name, ignored);
 }
 
 LONG WriteValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size)
@@ -144,21 +158,63 @@ bool NamesHeadset(const std::wstring& endpoint, const std::wstring& upperPrefix)
     return text.find(L"." + upperPrefix) != std::wstring::npos || text.rfind(upperPrefix, 0) == 0;
 }
 
-// Saves the values an attachment changes; false (with the reason) when the
-// backup cannot be written whole.
-bool SaveOriginals(HKEY fx, const std::wstring& endpoint, std::wstring& reason)
+// Whether `value` is, or lists, the effect `upperClsid`.
+bool HoldsEffect(const Value& value, const std::wstring& upperClsid)
 {
+    if (!value.exists || (value.type != REG_SZ && value.type != REG_MULTI_SZ))
+        return false;
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(value.bytes.data());
+    const std::size_t count = value.bytes.size() / sizeof(wchar_t);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (i == count || text[i] == 0) {
+            if (Upper(std::wstring(text + start, i - start)) == upperClsid)
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+// Saves the values an attachment changes; false (with the reason) when the
+// backup cannot be written whole. An endpoint that holds the effect already
+// has lost its backup (the driver never names this effect): those values are
+// not the driver's, and are recorded as absent, so that a detach takes the
+// effect away rather than put it back; `ownFound` says so.
+bool SaveOriginals(HKEY fx, const std::wstring& endpoint, const std::wstring& effectClsid, bool& ownFound,
+                   std::wstring& reason)
+{
+    ownFound = false;
+    // Everything is read before anything is written, so that a value that
+    // cannot be read leaves no backup behind.
+    Value originals[std::size(kChangedValues)];
+    for (std::size_t i = 0; i < std::size(kChangedValues); ++i) {
+        LONG read;
+        originals[i] = ReadValue(fx, kChangedValues[i], read);
+        if (read != ERROR_SUCCESS) {
+            reason = L"its effect settings cannot be read (" + Describe(read) + L"); nothing was changed";
+            return false;
+        }
+        const wchar_t* name = kChangedValues[i];
+        const bool namesEffect =
+            name == kLocalEffectValue || name == kStreamEffectValue || name == kCompositeStreamEffectsValue;
+        if (namesEffect && HoldsEffect(originals[i], Upper(effectClsid))) {
+            originals[i] = Value{};
+            ownFound = true;
+        }
+    }
     Key backup;
     LONG result = backup.Create(HKEY_LOCAL_MACHINE, BackupPath(endpoint));
     std::wstring absent;
-    for (const wchar_t* name : kChangedValues) {
+    for (std::size_t i = 0; i < std::size(kChangedValues); ++i) {
         if (result != ERROR_SUCCESS)
             break;
-        const Value original = ReadValue(fx, name);
+        const Value& original = originals[i];
         if (original.exists)
-            result = WriteValue(backup.get(), name, original.type, original.bytes.data(), original.bytes.size());
+            result = WriteValue(backup.get(), kChangedValues[i], original.type, original.bytes.data(),
+                                original.bytes.size());
         else
-            absent += std::wstring(name) + L'\0';
+            absent += std::wstring(kChangedValues[i]) + L'\0';
     }
     if (result == ERROR_SUCCESS)
         result = WriteValue(backup.get(), kAbsentValues, REG_MULTI_SZ, (absent + L'\0').c_str(),
@@ -171,10 +227,10 @@ bool SaveOriginals(HKEY fx, const std::wstring& endpoint, std::wstring& reason)
     return true;
 }
 
-std::vector<std::wstring> AbsentNames(HKEY backup)
+std::vector<std::wstring> AbsentNames(HKEY backup, LONG& result)
 {
     std::vector<std::wstring> names;
-    const Value list = ReadValue(backup, kAbsentValues);
+    const Value list = ReadValue(backup, kAbsentValues, result);
     if (!list.exists || list.type != REG_MULTI_SZ)
         return names;
     const wchar_t* text = reinterpret_cast<const wchar_t*>(list.bytes.data());
@@ -197,10 +253,18 @@ LONG RestoreOriginals(HKEY fx, const std::wstring& endpoint)
     LONG result = backup.Open(HKEY_LOCAL_MACHINE, BackupPath(endpoint), KEY_READ);
     if (result != ERROR_SUCCESS)
         return result;
-    const std::vector<std::wstring> absent = AbsentNames(backup.get());
+    const std::vector<std::wstring> absent = AbsentNames(backup.get(), result);
+    if (result != ERROR_SUCCESS)
+        return result;
     for (const wchar_t* name : kChangedValues) {
-        const Value saved = ReadValue(backup.get(), name);
-        LONG step = ERROR_SUCCESS;
+        // A saved value that cannot be read is not absent: the endpoint's
+        // value stays, and the failure keeps the backup.
+        LONG step;
+        const Value saved = ReadValue(backup.get(), name, step);
+        if (step != ERROR_SUCCESS) {
+            result = step;
+            continue;
+        }
         if (saved.exists) {
             step = WriteValue(fx, name, saved.type, saved.bytes.data(), saved.bytes.size());
         } else if (std::find(absent.begin(), absent.end(), name) != absent.end()) {
@@ -261,20 +325,35 @@ std::vector<EndpointOutcome> AttachEffect(const std::wstring& hardwareIdPrefix, 
         Key existing;
         const bool saved = existing.Open(HKEY_LOCAL_MACHINE, BackupPath(endpoint), KEY_READ) == ERROR_SUCCESS;
         std::wstring reason;
-        if (!saved && !SaveOriginals(fx.get(), endpoint, reason)) {
+        bool ownFound = false;
+        if (!saved && !SaveOriginals(fx.get(), endpoint, effectClsid, ownFound, reason)) {
             outcomes.push_back({endpoint, false, reason});
             continue;
         }
         const LONG written = WriteEffect(fx.get(), effectClsid);
         if (written != ERROR_SUCCESS) {
-            RestoreOriginals(fx.get(), endpoint);
+            const std::wstring refused = L"a write to its effect settings was refused (" + Describe(written) + L")";
+            const LONG restored = RestoreOriginals(fx.get(), endpoint);
+            if (restored != ERROR_SUCCESS) {
+                // The backup stays, so that a detach can still put the
+                // originals back.
+                outcomes.push_back({endpoint, false, refused + L" and could not be undone (" + Describe(restored) +
+                                                         L"); its original effect settings stay saved"});
+                continue;
+            }
             if (!saved)
                 RegDeleteKeyExW(HKEY_LOCAL_MACHINE, BackupPath(endpoint).c_str(), kView, 0);
-            outcomes.push_back(
-                {endpoint, false, L"a write to its effect settings was refused (" + Describe(written) + L"); undone"});
+            outcomes.push_back({endpoint, false, refused + L"; undone"});
             continue;
         }
-        outcomes.push_back({endpoint, true, saved ? L"attached again; the saved originals are kept" : L"attached"});
+        if (saved)
+            outcomes.push_back({endpoint, true, L"attached again; the saved originals are kept"});
+        else if (ownFound)
+            outcomes.push_back({endpoint, true, L"attached; it held this effect already, without saved originals, "
+                                                L"so the driver's own effects are unknown: detaching will remove "
+                                                L"the effect instead of restoring them"});
+        else
+            outcomes.push_back({endpoint, true, L"attached"});
     }
     if (std::none_of(outcomes.begin(), outcomes.end(), [](const EndpointOutcome& o) { return o.done; }))
         DeleteEmptyBackupRoot();

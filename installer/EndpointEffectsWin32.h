@@ -21,8 +21,11 @@ struct EndpointOutcome {
 // Writes the effect into the FxProperties of every render endpoint whose
 // device names `hardwareIdPrefix` (USB\VID_xxxx&PID_yyyy, any case), in any
 // state. The values it replaces are saved first, once: an endpoint that has a
-// backup already keeps it. An endpoint where a write is refused is rolled
-// back and reported. No endpoint of any other device is touched.
+// backup already keeps it, and values that name the effect already (its
+// backup lost) are saved as absent, never as the driver's. An endpoint whose
+// values cannot be read is reported and left alone; one where a write is
+// refused is rolled back and reported, its backup kept if the rollback fails.
+// No endpoint of any other device is touched.
 std::vector<EndpointOutcome> AttachEffect(const std::wstring& hardwareIdPrefix, const std::wstring& effectClsid);
 
 // Puts back every saved value byte for byte (deleting those that were absent)

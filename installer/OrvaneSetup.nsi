@@ -69,6 +69,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 Orvane. All righ
 !insertmacro MUI_LANGUAGE "English"
 
 Var StepsOutput
+; 1 when an earlier installation's uninstaller is in the folder already.
+Var Upgrade
+; The name the replaced OrvaneAPO.dll is moved aside to.
+Var OldDll
 
 ; Asks the Tonvik of this session to quit, as closing its hidden window
 ; does, so that its file can be replaced or removed.
@@ -94,8 +98,32 @@ FunctionEnd
 Section "Install"
   SetRegView 64
   !insertmacro CloseTonvik
+  StrCpy $Upgrade 0
+  ${If} ${FileExists} "$INSTDIR\Uninstall.exe"
+    StrCpy $Upgrade 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
+  ; The audio engine may have the old OrvaneAPO.dll loaded, and Windows
+  ; refuses to write over a loaded DLL but lets it be renamed: it is moved
+  ; aside under a name no earlier upgrade left behind, and deleted once
+  ; nothing has it loaded, at the next restart at the latest.
+  StrCpy $OldDll ""
+  ${If} ${FileExists} "$INSTDIR\OrvaneAPO.dll"
+    StrCpy $1 0
+    ${Do}
+      StrCpy $OldDll "$INSTDIR\OrvaneAPO.$1.old"
+      IntOp $1 $1 + 1
+    ${LoopWhile} ${FileExists} $OldDll
+    ClearErrors
+    Rename "$INSTDIR\OrvaneAPO.dll" $OldDll
+    ${If} ${Errors}
+      StrCpy $OldDll ""
+    ${EndIf}
+  ${EndIf}
   File "/oname=OrvaneAPO.dll" "${APO_DLL}"
+  ${If} $OldDll != ""
+    Delete /REBOOTOK $OldDll
+  ${EndIf}
   File "/oname=Tonvik.exe" "${TONVIK_EXE}"
   File "/oname=OrvaneInstallSteps.exe" "${STEPS_EXE}"
   File "/oname=OrvaneHeadFilters.exe" "${HEAD_FILTERS_EXE}"
@@ -106,6 +134,17 @@ Section "Install"
   ${EnableX64FSRedirection}
   ${If} $0 != 0
     MessageBox MB_ICONSTOP "OrvaneAPO.dll could not be registered (regsvr32 exit status $0)." /SD IDOK
+    ; No uninstaller is written past this point: a first installation takes
+    ; its files away again, an upgrade leaves them to the uninstaller there.
+    ${If} $Upgrade == 0
+      Delete "$INSTDIR\OrvaneAPO.dll"
+      Delete "$INSTDIR\Tonvik.exe"
+      Delete "$INSTDIR\OrvaneHeadFilters.exe"
+      Delete "$INSTDIR\OrvaneInstallSteps.exe"
+      SetOutPath "$TEMP"
+      RMDir "$INSTDIR"
+      RMDir "$INSTDIR\.."
+    ${EndIf}
     SetErrorLevel 3
     Abort
   ${EndIf}
@@ -183,7 +222,11 @@ Section "Uninstall"
   Pop $StepsOutput
   DetailPrint $StepsOutput
   ${If} $0 != 0
-    MessageBox MB_ICONEXCLAMATION "Some endpoint's original effects could not be restored; they stay saved for another try:$\r$\n$StepsOutput" /SD IDOK
+    ; The effect stays registered and the uninstaller stays, so that another
+    ; run can still put the saved originals back.
+    MessageBox MB_ICONEXCLAMATION "Some endpoint's original effects could not be restored; they stay saved, and the uninstall stops here so that running it again can restore them:$\r$\n$StepsOutput" /SD IDOK
+    SetErrorLevel 2
+    Abort
   ${EndIf}
 
   ${DisableX64FSRedirection}
@@ -191,6 +234,8 @@ Section "Uninstall"
   ${EnableX64FSRedirection}
 
   Delete "$INSTDIR\OrvaneAPO.dll"
+  ; Set aside by an upgrade and not yet deleted at a restart.
+  Delete "$INSTDIR\OrvaneAPO.*.old"
   Delete "$INSTDIR\Tonvik.exe"
   Delete "$INSTDIR\OrvaneHeadFilters.exe"
   Delete "$INSTDIR\OrvaneInstallSteps.exe"

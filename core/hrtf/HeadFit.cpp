@@ -173,4 +173,13 @@ std::string HeadFitReport(const std::string& source, const HeadFit& fit)
     return out.str();
 }
 
+FilterFileContents FilterFileOfFit(const std::string& source, const HeadFit& fit)
+{
+    FilterFileContents contents;
+    contents.filters = fit.filters;
+    contents.source = source;
+    contents.report = HeadFitReport(source, fit);
+    return contents;
+}
+
 }  // namespace orvane::hrtf

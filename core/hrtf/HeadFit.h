@@ -6,6 +6,7 @@
 
 #include "core/hb/hb_filter_set.h"
 #include "core/hrtf/CueReport.h"
+#include "core/hrtf/FilterFile.h"
 
 #include <functional>
 #include <string>
@@ -52,5 +53,8 @@ bool FitHead(const std::string& sofaPath, const FitProgress& progress, HeadFit& 
 // directions used, how asymmetric it was, the fit's error per configuration
 // and the cue table. `source` names the set.
 std::string HeadFitReport(const std::string& source, const HeadFit& fit);
+
+// A fit as a filter file holds it: its filters, `source` and its report.
+FilterFileContents FilterFileOfFit(const std::string& source, const HeadFit& fit);
 
 }  // namespace orvane::hrtf

@@ -1,12 +1,10 @@
 #include "hosts/apo-host/HostOptions.h"
 
 #include "hosts/shared/OptionTable.h"
+#include "hosts/shared/StrictNumber.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -21,22 +19,10 @@ constexpr uint32_t kMaxPeriod = 384000;
 
 bool ParseWord(const std::string& text, uint32_t& word)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
-        return false;
-    word = static_cast<uint32_t>(value);
-    return true;
-}
-
-bool ParseTime(const std::string& text, double& seconds)
-{
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(seconds) && seconds >= 0.0;
+    const auto value = ParseDecimalOrHex(text, 0xFFFFFFFFu);
+    if (value)
+        word = static_cast<uint32_t>(*value);
+    return value.has_value();
 }
 
 bool IsDwordValue(const std::string& name)
@@ -54,10 +40,12 @@ bool ParseChange(const std::string& text, SettingsChange& change, std::string& w
         why = "SECONDS:NAME=VALUE";
         return false;
     }
-    if (!ParseTime(text.substr(0, colon), change.seconds)) {
+    const auto seconds = ParseSeconds(std::string_view(text).substr(0, colon));
+    if (!seconds) {
         why = "a time in seconds, not negative, before the colon";
         return false;
     }
+    change.seconds = *seconds;
     change.name = text.substr(colon + 1, equals - colon - 1);
     const bool isPath = change.name == kPathValue || change.name == kFilterFileValue;
     if (!isPath && !IsDwordValue(change.name)) {
@@ -155,16 +143,11 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
          }},
         {"--toggle-at", "S[,S...]", "flip the switch with reg.exe at these times (seconds)",
          [&](const std::string& v, std::string& expected) {
-             expected = "seconds, comma-separated, not negative";
-             std::stringstream items(v);
-             std::string item;
-             double seconds = 0.0;
-             while (std::getline(items, item, ',')) {
-                 if (!ParseTime(item, seconds))
-                     return false;
-                 options.toggleAt.push_back(seconds);
-             }
-             return !v.empty() && v.back() != ',';
+             const auto seconds = ParseSecondsList(v);
+             if (!seconds)
+                 return expected = "seconds, comma-separated, not negative", false;
+             options.toggleAt.insert(options.toggleAt.end(), seconds->begin(), seconds->end());
+             return true;
          }},
         {"--set-at", "S:NAME=VALUE",
          "set one settings value with reg.exe at S seconds;\n"
@@ -188,10 +171,10 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
          }},
         {"--period", "FRAMES", "frames per APOProcess call (default 10 ms of IN)",
          [&](const std::string& v, std::string& expected) {
-             uint32_t frames = 0;
-             if (!ParseWord(v, frames) || frames == 0 || frames > kMaxPeriod)
+             const auto frames = ParseSignedDecimal(v, 1, kMaxPeriod);
+             if (!frames)
                  return expected = "1 to 384000 frames", false;
-             options.period = frames;
+             options.period = static_cast<uint32_t>(*frames);
              return true;
          }},
         {"--in-place", "", "one buffer for input and output (APO_FLAG_INPLACE)",

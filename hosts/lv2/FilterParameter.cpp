@@ -6,6 +6,7 @@
 #include <lv2/patch/patch.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,48 @@ std::string DefaultFilterFile()
         return std::string(home) + "/.config/orvane/head-filters.orvf";
     return {};
 }
+
+// The host's state:mapPath and state:freePath, where it gives them.
+struct StatePaths {
+    const LV2_State_Map_Path* map = nullptr;
+    const LV2_State_Free_Path* free = nullptr;
+};
+
+StatePaths FindStatePaths(const LV2_Feature* const* features)
+{
+    StatePaths paths;
+    for (; features != nullptr && *features != nullptr; ++features) {
+        if (std::strcmp((*features)->URI, LV2_STATE__mapPath) == 0)
+            paths.map = static_cast<const LV2_State_Map_Path*>((*features)->data);
+        else if (std::strcmp((*features)->URI, LV2_STATE__freePath) == 0)
+            paths.free = static_cast<const LV2_State_Free_Path*>((*features)->data);
+    }
+    return paths;
+}
+
+// A path the host's map returned, given back as the host asks: with its
+// freePath, else with free(), as hosts without it allocate with malloc.
+class CHostPath {
+public:
+    CHostPath(const StatePaths& paths, char* path) noexcept : paths_(paths), path_(path) {}
+    ~CHostPath()
+    {
+        if (path_ == nullptr)
+            return;
+        if (paths_.free != nullptr)
+            paths_.free->free_path(paths_.free->handle, path_);
+        else
+            std::free(path_);
+    }
+    CHostPath(const CHostPath&) = delete;
+    CHostPath& operator=(const CHostPath&) = delete;
+
+    const char* Get() const noexcept { return path_; }
+
+private:
+    StatePaths paths_;
+    char* path_;
+};
 
 }  // namespace
 
@@ -83,18 +126,25 @@ LV2_Worker_Status CFilterParameter::Work(CHeadphonePlugin& plugin, uint32_t size
     return LV2_WORKER_SUCCESS;
 }
 
-LV2_State_Status CFilterParameter::Save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept
+LV2_State_Status CFilterParameter::Save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                        const LV2_Feature* const* features) noexcept
 {
     if (map_ == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
     const std::lock_guard<std::mutex> lock(loading_);
     if (playing_.empty())
         return LV2_STATE_SUCCESS;
-    return store(handle, parameter_, playing_.c_str(), playing_.size() + 1, path_, LV2_STATE_IS_POD);
+    const StatePaths paths = FindStatePaths(features);
+    if (paths.map == nullptr)
+        return store(handle, parameter_, playing_.c_str(), playing_.size() + 1, path_, LV2_STATE_IS_POD);
+    const CHostPath kept(paths, paths.map->abstract_path(paths.map->handle, playing_.c_str()));
+    if (kept.Get() == nullptr)
+        return LV2_STATE_ERR_UNKNOWN;
+    return store(handle, parameter_, kept.Get(), std::strlen(kept.Get()) + 1, path_, LV2_STATE_IS_POD);
 }
 
 LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_Retrieve_Function retrieve,
-                                           LV2_State_Handle handle) noexcept
+                                           LV2_State_Handle handle, const LV2_Feature* const* features) noexcept
 {
     if (map_ == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
@@ -104,7 +154,26 @@ LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_R
     if (value != nullptr && type != path_)
         return LV2_STATE_ERR_BAD_TYPE;
     // No value: the built-in set, as a state saved without filters had.
-    Work(plugin, value != nullptr ? static_cast<uint32_t>(size) : 0, value != nullptr ? value : "");
+    const StatePaths paths = FindStatePaths(features);
+    if (value == nullptr || paths.map == nullptr) {
+        Work(plugin, value != nullptr ? static_cast<uint32_t>(size) : 0, value != nullptr ? value : "");
+        return LV2_STATE_SUCCESS;
+    }
+    try {
+        // As in Work: the body ends in its terminator, or at its size.
+        std::string kept(static_cast<const char*>(value), size);
+        kept.resize(kept.find('\0') == std::string::npos ? kept.size() : kept.find('\0'));
+        if (kept.empty()) {
+            Load(plugin, kept);
+            return LV2_STATE_SUCCESS;
+        }
+        const CHostPath path(paths, paths.map->absolute_path(paths.map->handle, kept.c_str()));
+        if (path.Get() == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+        Load(plugin, path.Get());
+    } catch (...) {
+        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+    }
     return LV2_STATE_SUCCESS;
 }
 

@@ -2,7 +2,8 @@
 // the listener's head-related filters (a filter file, or a SOFA file fitted
 // there), which the host's worker loads off the audio thread and hands to the
 // plugin. Without the host's URID map and worker schedule the parameter takes
-// nothing, and the built-in filters play.
+// no message, and the desktop's filter file plays where there is one, else
+// the built-in filters.
 #pragma once
 
 #include "hosts/lv2/HeadphonePlugin.h"
@@ -42,9 +43,13 @@ public:
 
     // The host's state, from its own thread (never the audio thread): the
     // path of the filters playing is kept, and a restored one loaded there.
-    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
+    // A host that gives state:mapPath in `features` keeps the path in its
+    // own form (relative to its session, say), so that a session can be
+    // moved or bundled with its files; without it the path is kept as it is.
+    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                          const LV2_Feature* const* features) noexcept;
     LV2_State_Status Restore(CHeadphonePlugin& plugin, LV2_State_Retrieve_Function retrieve,
-                             LV2_State_Handle handle) noexcept;
+                             LV2_State_Handle handle, const LV2_Feature* const* features) noexcept;
 
 private:
     // Loads `path` (empty: the built-in set) into `plugin`. The worker and

@@ -49,7 +49,8 @@ public:
     // they exceed the block capacity), with the controls as they are now.
     void Run(uint32_t frames) noexcept;
 
-    // Not the audio thread; one caller at a time (the host's worker). Hands
+    // Not the audio thread; one caller at a time (the file parameter takes
+    // turns between instantiation, the host's worker and a restore). Hands
     // the virtualizer a listener's filters, which it fades to at the next
     // run. False for an invalid set.
     bool UseFilters(const hb_filter_set& filters) noexcept;

@@ -145,14 +145,14 @@ LV2_Worker_Status Work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worke
 LV2_Worker_Status WorkResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
 LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
-                      const LV2_Feature* const*)
+                      const LV2_Feature* const* features)
 {
-    return Of(handle)->filters.Save(store, state);
+    return Of(handle)->filters.Save(store, state, features);
 }
 LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
-                         const LV2_Feature* const*)
+                         const LV2_Feature* const* features)
 {
-    return Of(handle)->filters.Restore(*Of(handle)->plugin, retrieve, state);
+    return Of(handle)->filters.Restore(*Of(handle)->plugin, retrieve, state, features);
 }
 
 const void* ExtensionData(const char* uri)

@@ -74,10 +74,7 @@ int Fit(const std::string& sofa, std::filesystem::path output, std::ostream& out
         err << "orvane-hrtf: " << error << "\n";
         return 1;
     }
-    FilterFileContents contents;
-    contents.filters = fit.filters;
-    contents.source = std::filesystem::path(sofa).filename().string();
-    contents.report = HeadFitReport(contents.source, fit);
+    const FilterFileContents contents = FilterFileOfFit(std::filesystem::path(sofa).filename().string(), fit);
     // The desktop's file goes in a folder of its own that may not exist yet
     // (~/.config/orvane); a folder that cannot be made fails in the write.
     if (output.has_parent_path()) {

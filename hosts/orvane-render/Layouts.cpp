@@ -1,7 +1,7 @@
 #include "hosts/orvane-render/Layouts.h"
 
 #include "core/mixer/ChannelMask.h"
-#include "hosts/orvane-render/StrictNumber.h"
+#include "hosts/shared/StrictNumber.h"
 
 #include <cstdio>
 

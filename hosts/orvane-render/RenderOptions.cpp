@@ -2,13 +2,13 @@
 
 #include "common/settings/SettingsWords.h"
 #include "hosts/orvane-render/Layouts.h"
-#include "hosts/orvane-render/StrictNumber.h"
+#include "hosts/shared/StrictNumber.h"
 #include "hosts/shared/OptionTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -38,21 +38,6 @@ std::optional<OutputBits> ParseBits(const std::string& text)
     if (text == "32f")
         return OutputBits::kFloat32;
     return std::nullopt;
-}
-
-bool ParseSeconds(const std::string& list, std::vector<double>& seconds)
-{
-    std::stringstream items(list);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        char* end = nullptr;
-        const double value = std::strtod(item.c_str(), &end);
-        if (item.empty() || *end != '\0' || !std::isfinite(value) || value < 0.0)
-            return false;
-        seconds.push_back(value);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return !seconds.empty();
 }
 
 // A decimal number within [min, max], such as "-3" or "+1.5".
@@ -115,8 +100,11 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
          "flip the switch at these times in seconds; each flip\n"
          "is a one-second crossfade",
          [&](const std::string& v, std::string& expected) {
-             if (!ParseSeconds(v, options.toggleAt))
+             const auto seconds = ParseSecondsList(v);
+             if (!seconds)
                  return expected = "seconds, comma-separated, not negative", false;
+             options.toggleAt.insert(options.toggleAt.end(), seconds->begin(), seconds->end());
+             std::sort(options.toggleAt.begin(), options.toggleAt.end());
              return true;
          }},
         {"--layout", "NAME|0xMASK",

@@ -1,4 +1,4 @@
-#include "hosts/shared/FrameSource.h"
+#include "hosts/orvane-render/SoundFileSource.h"
 
 #include <sndfile.h>
 
@@ -121,7 +121,9 @@ std::unique_ptr<IFrameSource> OpenSoundFile(const std::string& path, std::string
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    const std::optional<WavHeader> wav = ReadWavHeader(path);
+    // "-" is standard input, which libsndfile reads itself: not a file of
+    // that name in the working folder.
+    const std::optional<WavHeader> wav = path == "-" ? std::nullopt : ReadWavHeader(path);
     if (!file) {
         error = "cannot read " + path + ": " +
                 (wav && wav->rate == 0 ? std::string("its header gives a sample rate of 0 Hz") : sf_strerror(nullptr));

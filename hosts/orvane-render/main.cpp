@@ -11,6 +11,7 @@
 #include "hosts/orvane-render/Layouts.h"
 #include "hosts/orvane-render/OutputEncoding.h"
 #include "hosts/orvane-render/Render.h"
+#include "hosts/orvane-render/SoundFileSource.h"
 
 #include <algorithm>
 #include <cerrno>

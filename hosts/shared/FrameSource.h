@@ -1,8 +1,8 @@
-// Where orvane-render's input frames come from: a sound file or the demo.
+// Where a host's input frames come from, whatever reads them: a sound file
+// (orvane-render), a WAV file (apo-host) or the built-in demo.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 class IFrameSource {
@@ -19,6 +19,3 @@ public:
     virtual uint32_t Read(float* samples, uint32_t frames) = 0;
     virtual std::string ReadError() const = 0;
 };
-
-// Opens `path` with libsndfile; empty with a message in `error` when it cannot.
-std::unique_ptr<IFrameSource> OpenSoundFile(const std::string& path, std::string& error);

@@ -18,10 +18,6 @@ bool LoadListenerFilters(const std::filesystem::path& path, const orvane::hrtf::
     orvane::hrtf::HeadFit fit;
     if (!orvane::hrtf::FitHead(path.string(), progress, fit, error))
         return false;
-    FilterFileContents fitted;
-    fitted.filters = fit.filters;
-    fitted.source = path.filename().string();
-    fitted.report = orvane::hrtf::HeadFitReport(fitted.source, fit);
-    out = std::move(fitted);
+    out = orvane::hrtf::FilterFileOfFit(path.filename().string(), fit);
     return true;
 }

@@ -226,6 +226,7 @@ TEST_F(OrvaneAPODllLogTest, ExpandableCaptureFolderThatDoesNotFitIsRefusedWhileP
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     auto getClassObject = DllExport<GetClassObject>(dll, "DllGetClassObject");
     ASSERT_TRUE(getClassObject);
+    const std::string refusal = "(APOProperties:72): The debug output path does not fit in 259 characters: ignored";
     for (const std::wstring& path : stored) {
         SCOPED_TRACE(path.size());
         const std::wstring expandable = L"%ORVANE_DIAG%";
@@ -255,11 +256,19 @@ TEST_F(OrvaneAPODllLogTest, ExpandableCaptureFolderThatDoesNotFitIsRefusedWhileP
 
             Store(kDebugOutputPathValue, REG_EXPAND_SZ, path.c_str(),
                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-            Sleep(50);  // the registry's notification reaches the next period
+            // The registry's notification reaches some later period: the
+            // periods play on until the path is read, then a few more.
+            const auto refused = [&] {
+                const std::vector<std::string> lines = Lines();
+                return std::count(lines.begin(), lines.end(), refusal) != 0;
+            };
+            for (int period = 0; period < 500 && !refused(); ++period) {
+                PlayPeriods(rt.Get(), 1);
+                Sleep(10);
+            }
             PlayPeriods(rt.Get(), 3);
             config->UnlockForProcess();
         }
-        const std::string refusal = "(APOProperties:72): The debug output path does not fit in 259 characters: ignored";
         const std::vector<std::string> lines = Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), 1);
     }

@@ -3,7 +3,8 @@ endpoints are planted (the headset with a driver's own effects, the headset
 unplugged, another device), the installer runs silently, twice, and its
 uninstaller silently; every file and value is checked in both registry
 views, and after the uninstall the endpoints export byte for byte as they
-were planted. One wineserver lives through the whole run, since Wine keeps a
+were planted, but for the effect taken off an endpoint that held it with its
+backup lost. One wineserver lives through the whole run, since Wine keeps a
 key's security descriptor only while its server runs."""
 
 import os
@@ -46,6 +47,7 @@ HEADSET = "{a0000001-0000-4000-8000-000000000001}"
 UNPLUGGED = "{a0000002-0000-4000-8000-000000000002}"
 OTHER = "{a0000003-0000-4000-8000-000000000003}"
 NO_FX = "{a0000004-0000-4000-8000-000000000004}"
+LOST = "{a0000005-0000-4000-8000-000000000005}"
 
 PLANTED = {
     # The headset, active, with a driver's own effects, a composite list
@@ -69,6 +71,17 @@ PLANTED = {
     # may not create: reported and left alone.
     rf"{RENDER}\{NO_FX}": {"DeviceState": dword(4)},
     rf"{RENDER}\{NO_FX}\Properties": {DEVICE: sz(r"{1}.USB\VID_1209&PID_0001&MI_00\7&77&0&0000")},
+    # The headset attached by an earlier installation whose backup is lost:
+    # its effect values are ours, not the driver's.
+    rf"{RENDER}\{LOST}": {"DeviceState": dword(1)},
+    rf"{RENDER}\{LOST}\Properties": {DEVICE: sz(r"{1}.USB\VID_1209&PID_0001&MI_00\7&88&0&0000")},
+    rf"{RENDER}\{LOST}\FxProperties": {
+        LOCAL: sz(CLSID.lower()),
+        STREAM: sz(CLSID),
+        COMPOSITE: multi_sz(CLSID),
+        MODES: multi_sz(DEFAULT_MODE),
+        DISABLE_ENHANCEMENTS: dword(0),
+    },
     # Another device, with effects of its own: never touched.
     rf"{RENDER}\{OTHER}": {"DeviceState": dword(1)},
     rf"{RENDER}\{OTHER}\Properties": {DEVICE: sz(r"{1}.USB\VID_046D&PID_0A44&MI_00\7&55&0&0000")},
@@ -121,12 +134,15 @@ class InstallerTest(unittest.TestCase):
     def check_installed(self):
         for name in ("OrvaneAPO.dll", "Tonvik.exe", "OrvaneInstallSteps.exe", "Uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(INSTDIR_UNIX, name)), name)
+        # An upgrade sets the replaced OrvaneAPO.dll aside and, nothing
+        # having it loaded here, deletes it at once.
+        self.assertEqual([n for n in os.listdir(INSTDIR_UNIX) if n.endswith(".old")], [])
         server = self.registry.values(rf"HKEY_CLASSES_ROOT\CLSID\{CLSID}\InprocServer32")
         self.assertIsNotNone(server)
         self.assertEqual(server["@"].lower(), sz(INSTDIR + r"\OrvaneAPO.dll").lower())
         self.assertIsNotNone(self.registry.values(rf"HKEY_CLASSES_ROOT\AudioEngine\AudioProcessingObjects\{CLSID}"))
 
-        for name in (HEADSET, UNPLUGGED):
+        for name in (HEADSET, UNPLUGGED, LOST):
             values = self.endpoint(name)
             for value, data in ATTACHED.items():
                 self.assertEqual(values.get(value), data, f"{name} {value}")
@@ -158,12 +174,22 @@ class InstallerTest(unittest.TestCase):
         self.check_installed()
         self.assertEqual(self.registry.values(SETTINGS, view=32), {"PKEY_Virtualizer_Enabled": dword(1)})
         backup = self.registry.export(BACKUP)
-        self.assertEqual(sorted(k.rsplit("\\", 1)[1] for k in backup if k != BACKUP), sorted([HEADSET, UNPLUGGED]))
+        self.assertEqual(sorted(k.rsplit("\\", 1)[1] for k in backup if k != BACKUP),
+                         sorted([HEADSET, UNPLUGGED, LOST]))
         self.assertEqual(backup[rf"{BACKUP}\{HEADSET}"][STREAM], sz(DRIVER_EFFECT))
         self.assertEqual(backup[rf"{BACKUP}\{HEADSET}"][COMPOSITE], multi_sz(DRIVER_EFFECT, DRIVER_EXTRA))
         self.assertEqual(backup[rf"{BACKUP}\{HEADSET}"]["Absent"], multi_sz(LOCAL))
         self.assertEqual(backup[rf"{BACKUP}\{UNPLUGGED}"]["Absent"],
                          multi_sz(LOCAL, STREAM, COMPOSITE, MODES, DISABLE_ENHANCEMENTS))
+        # Our own effect is never saved as the driver's: a detach removes it.
+        self.assertEqual(backup[rf"{BACKUP}\{LOST}"],
+                         {"Absent": multi_sz(LOCAL, STREAM, COMPOSITE), MODES: multi_sz(DEFAULT_MODE),
+                          DISABLE_ENHANCEMENTS: dword(0)})
+
+        # The backup lost once more, the Start-menu entry's run below says so
+        # and saves the same again.
+        self.registry.reg("delete", rf"{BACKUP}\{LOST}".replace(HKLM, "HKLM"), "/f", "/reg:64")
+        self.assertNotIn(rf"{BACKUP}\{LOST}", self.registry.export(BACKUP))
 
         # The step the installer ran, run again as the Start-menu entry runs
         # it: the endpoint without FxProperties is named with the reason.
@@ -172,6 +198,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(steps.returncode, 1, report)
         self.assertIn(f"Endpoint {NO_FX}: its effect settings cannot be opened", report)
         self.assertIn(f"Endpoint {HEADSET}: attached again; the saved originals are kept", report)
+        self.assertIn(f"Endpoint {LOST}: attached; it held this effect already, without saved originals", report)
         self.assertEqual(self.registry.export(BACKUP), backup)
 
         # The settings key grants Users and Local Service read and write.
@@ -204,7 +231,12 @@ class InstallerTest(unittest.TestCase):
                 break
             time.sleep(0.1)
 
-        self.assertEqual(self.registry.export(RENDER), planted)
+        # Every endpoint as planted, but for the effect taken off the one
+        # whose backup was lost.
+        expected = {key: dict(values) for key, values in planted.items()}
+        for value in (LOCAL, STREAM, COMPOSITE):
+            del expected[rf"{RENDER}\{LOST}\FxProperties"][value]
+        self.assertEqual(self.registry.export(RENDER), expected)
         self.assertEqual(self.registry.export(BACKUP), {})
         self.assertIsNone(self.registry.values(HKLM + r"\SOFTWARE\Orvane", view=64))
         self.assertIsNone(self.registry.values(rf"HKEY_CLASSES_ROOT\CLSID\{CLSID}"))

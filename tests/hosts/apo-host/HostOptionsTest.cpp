@@ -47,6 +47,52 @@ TEST(HostOptionsTest, EveryOptionLandsInItsField)
     EXPECT_TRUE(demo.stopEvent.empty());
 }
 
+// Numbers as orvane-render reads the same options, since the two tools'
+// outputs are compared: decimal or 0x-hex, a leading zero not octal, no
+// blanks, frames in decimal only.
+TEST(HostOptionsTest, NumbersAreReadAsOrvaneRenderReadsThem)
+{
+    using Field = double (*)(const HostOptions&);
+    const Field upmixWord = [](const HostOptions& o) { return double(o.upmixWord); };
+    const Field period = [](const HostOptions& o) { return double(o.period.value_or(0)); };
+    const Field firstToggle = [](const HostOptions& o) { return o.toggleAt.at(0); };
+    const Field changedWord = [](const HostOptions& o) { return double(o.changes.at(0).dword); };
+    const struct {
+        const char* option;
+        const char* value;
+        Field field;  // null: refused
+        double read;
+    } cases[] = {
+        {"--upmix-word", "010", upmixWord, 10},
+        {"--upmix-word", "0X1b", upmixWord, 27},
+        {"--upmix-word", " 5", nullptr, 0},
+        {"--upmix-word", "5 ", nullptr, 0},
+        {"--upmix-word", "+5", nullptr, 0},
+        {"--upmix-word", "0x0x3", nullptr, 0},
+        {"--period", "010", period, 10},
+        {"--period", " 5", nullptr, 0},
+        {"--period", "0x10", nullptr, 0},
+        {"--toggle-at", "010,1.5", firstToggle, 10},
+        {"--toggle-at", " 5", nullptr, 0},
+        {"--toggle-at", "1, 2", nullptr, 0},
+        {"--set-at", "1:PKEY_Upmix_Settings=010", changedWord, 10},
+        {"--set-at", " 1:PKEY_Upmix_Settings=1", nullptr, 0},
+        {"--set-at", "1:PKEY_Upmix_Settings= 1", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
+        HostOptions options;
+        std::string error;
+        const bool accepted = ParseHostOptions({c.option, c.value, "in.wav", "out.wav"}, options, error);
+        EXPECT_EQ(accepted, c.field != nullptr) << error;
+        if (accepted && c.field != nullptr) {
+            EXPECT_EQ(c.field(options), c.read);
+        } else if (!accepted) {
+            EXPECT_NE(error.find(std::string("for ") + c.option), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(HostOptionsTest, SetAtTakesANumberAFolderOrARemoval)
 {
     HostOptions options;

@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,19 @@ public:
         log_ = {this, &CTestHost::Printf, &CTestHost::VPrintf};
         mapFeature_ = {LV2_URID__map, &map_};
         logFeature_ = {LV2_LOG__log, &log_};
+        mapPath_ = {this, &CTestHost::AbstractPath, &CTestHost::AbsolutePath};
+        freePath_ = {this, [](LV2_State_Free_Path_Handle self, char* path) {
+                         ++static_cast<CTestHost*>(self)->freedPaths;
+                         std::free(path);
+                     }};
+        mapPathFeature_ = {LV2_STATE__mapPath, &mapPath_};
+        freePathFeature_ = {LV2_STATE__freePath, &freePath_};
     }
+
+    // A session folder: the host then gives state:mapPath, keeping the paths
+    // inside it relative to it, as a host does that moves its sessions.
+    std::string session;
+    int freedPaths = 0;
 
     LV2_URID Map(const char* uri)
     {
@@ -58,6 +71,10 @@ public:
         std::vector<const LV2_Feature*> features = {&mapFeature_, &logFeature_};
         if (extra != nullptr)
             features.push_back(extra);
+        if (!session.empty()) {
+            features.push_back(&mapPathFeature_);
+            features.push_back(&freePathFeature_);
+        }
         features.push_back(nullptr);
         return features;
     }
@@ -83,11 +100,29 @@ private:
         return length;
     }
 
+    static char* AbstractPath(LV2_State_Map_Path_Handle self, const char* absolute)
+    {
+        const std::string& session = static_cast<CTestHost*>(self)->session;
+        std::string path = absolute;
+        if (path.rfind(session + "/", 0) == 0)
+            path.erase(0, session.size() + 1);
+        return strdup(path.c_str());
+    }
+    static char* AbsolutePath(LV2_State_Map_Path_Handle self, const char* abstract)
+    {
+        const std::string& session = static_cast<CTestHost*>(self)->session;
+        return strdup(abstract[0] == '/' ? abstract : (session + "/" + abstract).c_str());
+    }
+
     std::map<std::string, LV2_URID> uris_;
     LV2_URID_Map map_{};
     LV2_Log_Log log_{};
+    LV2_State_Map_Path mapPath_{};
+    LV2_State_Free_Path freePath_{};
     LV2_Feature mapFeature_{};
     LV2_Feature logFeature_{};
+    LV2_Feature mapPathFeature_{};
+    LV2_Feature freePathFeature_{};
 };
 
 class Lv2Entry : public testing::Test {
@@ -266,7 +301,10 @@ private:
 };
 
 // The stereo plugins over noise in runs of 256 frames with the virtualizer
-// alone, the filter files the tests name, and a host's state as a map.
+// alone, the filter files the tests name, and a host's state as a map. The
+// files are in a folder of the fixture's own, and so is the desktop's
+// configuration, empty unless a test puts a filter file there: the plugins
+// never see the listener's own.
 class Lv2Listener : public Lv2Entry {
 protected:
     static constexpr uint32_t kRun = 256, kRuns = 40;
@@ -274,12 +312,22 @@ protected:
     void SetUp() override
     {
         Lv2Entry::SetUp();
+        std::string folder = (std::filesystem::temp_directory_path() / "orvane-lv2-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+        folder_ = folder;
+        config_ = folder_ + "/config";
+        std::filesystem::create_directories(config_);
+        if (const char* previous = std::getenv("XDG_CONFIG_HOME"))
+            previousConfig_ = previous;
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+
         std::string error;
-        ASSERT_TRUE(WriteFilterFile("lv2-builtin.orvf", SampleFilterFile(1.0f), error)) << error;
-        ASSERT_TRUE(WriteFilterFile("lv2-other.orvf", SampleFilterFile(0.5f), error)) << error;
+        ASSERT_TRUE(WriteFilterFile(File("lv2-builtin.orvf"), SampleFilterFile(1.0f), error)) << error;
+        ASSERT_TRUE(WriteFilterFile(File("lv2-other.orvf"), SampleFilterFile(0.5f), error)) << error;
         std::vector<uint8_t> damaged = FilterFileBytes(SampleFilterFile(0.5f));
         damaged.resize(damaged.size() - 1);
-        FILE* file = std::fopen("lv2-damaged.orvf", "wb");
+        FILE* file = std::fopen(File("lv2-damaged.orvf").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
         std::fwrite(damaged.data(), 1, damaged.size(), file);
         std::fclose(file);
         uint32_t noise = 3;
@@ -288,6 +336,25 @@ protected:
             s = 0.1f * static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f;
         }
     }
+
+    void TearDown() override
+    {
+        if (previousConfig_)
+            setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+        Lv2Entry::TearDown();
+    }
+
+    const std::string& Folder() const { return folder_; }
+    // A file in the fixture's folder, by its absolute path.
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    // The desktop's configuration folder the plugins see ($XDG_CONFIG_HOME).
+    const std::string& Config() const { return config_; }
 
     struct Play {
         const char* plugin = "stereo-listener";
@@ -384,6 +451,8 @@ private:
     }
 
     std::vector<float> input_ = std::vector<float>(2 * kRun * kRuns);
+    std::string folder_, config_;
+    std::optional<std::string> previousConfig_;
     const std::vector<uint8_t>* restoring_ = nullptr;
     std::vector<uint8_t>* saving_ = nullptr;
     CTestHost* restoreHost_ = nullptr;
@@ -401,20 +470,20 @@ TEST_F(Lv2Listener, APatchSetOfTheFileParameterPlaysTheNamedFiltersFromTheWorker
 
     const size_t change = 2 * kRun * 11;  // the run after the message's
     const struct {
-        const char* path;
+        std::string path;
         bool changes;
-        const char* logged;
+        std::string logged;
     } cases[] = {
-        {"lv2-builtin.orvf", false, "head-related filters: lv2-builtin.orvf"},
-        {"lv2-other.orvf", true, "head-related filters: lv2-other.orvf"},
+        {File("lv2-builtin.orvf"), false, "head-related filters: " + File("lv2-builtin.orvf")},
+        {File("lv2-other.orvf"), true, "head-related filters: " + File("lv2-other.orvf")},
         {"", false, "head-related filters: built-in"},
-        {"lv2-damaged.orvf", false, "lv2-damaged.orvf: truncated"},
-        {"lv2-missing.orvf", false, "lv2-missing.orvf: no such file"},
+        {File("lv2-damaged.orvf"), false, File("lv2-damaged.orvf") + ": truncated"},
+        {File("lv2-missing.orvf"), false, File("lv2-missing.orvf") + ": no such file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CTestHost host;
-        const std::vector<float> out = Render(host, {.message = c.path});
+        const std::vector<float> out = Render(host, {.message = c.path.c_str()});
         ASSERT_EQ(out.size(), plain.size());
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + change, plain.begin()));
         EXPECT_EQ(std::equal(out.begin() + change, out.end(), plain.begin() + change), !c.changes);
@@ -429,11 +498,12 @@ TEST_F(Lv2Listener, TheStateKeepsTheFiltersPlayingAndARestoredOnePlaysThemFromTh
 {
     CTestHost host;
     std::vector<uint8_t> saved;
-    Render(host, {.message = "lv2-other.orvf", .saved = &saved});
+    const std::string other = File("lv2-other.orvf");
+    Render(host, {.message = other.c_str(), .saved = &saved});
     const std::string text(saved.begin(), saved.end());
-    EXPECT_EQ(text, std::string("lv2-other.orvf") + '\0');
+    EXPECT_EQ(text, other + '\0');
 
-    const std::vector<float> messaged = Render(host, {.message = "lv2-other.orvf", .messageRun = 0, .silentFirstRun = true});
+    const std::vector<float> messaged = Render(host, {.message = other.c_str(), .messageRun = 0, .silentFirstRun = true});
     const std::vector<float> restored = Render(host, {.silentFirstRun = true, .restore = &saved});
     EXPECT_EQ(restored, messaged);
     EXPECT_NE(restored, Render(host, {.plugin = "stereo", .silentFirstRun = true}));
@@ -445,6 +515,32 @@ TEST_F(Lv2Listener, TheStateKeepsTheFiltersPlayingAndARestoredOnePlaysThemFromTh
     EXPECT_EQ(resaved, std::vector<uint8_t>{1});
 }
 
+// A host that gives state:mapPath keeps the path in its own form, here
+// relative to its session, so that a session moved with its files still
+// plays them; every path it handed out is given back to it.
+TEST_F(Lv2Listener, AHostsMapPathKeepsTheFilterFileRelativeToItsSession)
+{
+    CTestHost plain;
+    const std::string otherFile = File("lv2-other.orvf");
+    const std::vector<float> other =
+        Render(plain, {.message = otherFile.c_str(), .messageRun = 0, .silentFirstRun = true});
+
+    CTestHost host;
+    host.session = Folder();
+    std::vector<uint8_t> saved;
+    Render(host, {.message = otherFile.c_str(), .saved = &saved});
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), std::string("lv2-other.orvf") + '\0');
+    EXPECT_EQ(host.freedPaths, 1);
+
+    const std::string moved = File("moved");
+    std::filesystem::create_directories(moved);
+    std::filesystem::rename(otherFile, moved + "/lv2-other.orvf");
+    CTestHost reopened;
+    reopened.session = moved;
+    EXPECT_EQ(Render(reopened, {.silentFirstRun = true, .restore = &saved}), other);
+    EXPECT_EQ(reopened.freedPaths, 1);
+}
+
 // Hosts that set no file parameter (PipeWire's filter-chain) play the
 // listener's desktop filter file from the first frame; the plain plugins
 // never read it, and without it the listener's plugins play the built-in set.
@@ -452,28 +548,21 @@ TEST_F(Lv2Listener, TheDesktopFilterFilePlaysFromTheStartInTheListenersPlugins)
 {
     CTestHost host;
     const std::vector<float> builtin = Render(host, {.plugin = "stereo", .silentFirstRun = true});
+    const std::string otherFile = File("lv2-other.orvf");
     const std::vector<float> other =
-        Render(host, {.message = "lv2-other.orvf", .messageRun = 0, .silentFirstRun = true});
+        Render(host, {.message = otherFile.c_str(), .messageRun = 0, .silentFirstRun = true});
 
-    const std::string config = std::filesystem::absolute("lv2-config").string();
-    std::filesystem::create_directories(config + "/orvane");
-    std::filesystem::copy_file("lv2-other.orvf", config + "/orvane/head-filters.orvf",
-                               std::filesystem::copy_options::overwrite_existing);
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = previous != nullptr ? previous : "";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string desktopFile = Config() + "/orvane/head-filters.orvf";
+    std::filesystem::create_directories(Config() + "/orvane");
+    std::filesystem::copy_file(otherFile, desktopFile);
     CTestHost desktop;
     EXPECT_EQ(Render(desktop, {.silentFirstRun = true}), other);
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].second.find("orvane/head-filters.orvf"), std::string::npos);
     EXPECT_EQ(Render(desktop, {.plugin = "stereo", .silentFirstRun = true}), builtin);
 
-    std::filesystem::remove(config + "/orvane/head-filters.orvf");
+    std::filesystem::remove(desktopFile);
     EXPECT_EQ(Render(desktop, {.silentFirstRun = true}), builtin);
-    if (previous != nullptr)
-        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -357,6 +357,9 @@ TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
     WriteSound(Path("in.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteSound(Path("stream.wav"), Noise(6, 4800 + 7), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     MarkAsStream(Path("stream.wav"));
+    // A file named "-" beside them, longer than the input, is not what "-"
+    // stands for.
+    WriteSound(Path("-"), Noise(6, 48000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     ASSERT_EQ(Render("in.wav file.wav").status, 0);
     const Sound reference = ReadSound(Path("file.wav"));
 
@@ -368,6 +371,7 @@ TEST_F(RenderTest, StandardInputAndOutputCarryWavStreamsThroughPipelines)
         {"RENDER in.wav - | cat > piped.wav", "piped.wav"},
         {"RENDER in.wav - > redirected.wav", "redirected.wav"},
         {"cat in.wav | RENDER - fromstdin.wav", "fromstdin.wav"},
+        {"RENDER - redirectedin.wav < in.wav", "redirectedin.wav"},
         // What a decoder writing to a pipe gives: a length it did not know.
         {"cat stream.wav | RENDER - unknown.wav", "unknown.wav"},
         {"cat stream.wav | RENDER - - | cat > both.wav", "both.wav"},

@@ -51,6 +51,33 @@ TEST(RenderOptionsTest, NumbersAreDecimalOrHexAndNothingElse)
     }
 }
 
+// What no line split at blanks can hold: a blank around a number, and a
+// list that ends in a comma, refused as apo-host refuses them for the same
+// options.
+TEST(RenderOptionsTest, BlanksAndEmptyTimesAreRefused)
+{
+    const struct {
+        const char* option;
+        const char* value;
+    } cases[] = {
+        {"--upmix-word", " 5"}, {"--upmix-word", "5 "}, {"--period", " 5"},
+        {"--toggle-at", " 5"},  {"--toggle-at", "1, 2"}, {"--toggle-at", "1,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
+        RenderOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions({c.option, c.value, "in.wav", "out.wav"}, options, error));
+        EXPECT_NE(error.find(std::string("for ") + c.option), std::string::npos) << error;
+    }
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRenderOptions({"--period", "010", "--toggle-at", "2,010", "in.wav", "out.wav"}, options, error))
+        << error;
+    EXPECT_EQ(options.period, 10u);
+    EXPECT_EQ(options.toggleAt, (std::vector<double>{2, 10}));
+}
+
 TEST(RenderOptionsTest, RangesLayoutsAndCombinationsAreChecked)
 {
     struct Case {

@@ -1,4 +1,9 @@
-#include "hosts/orvane-render/StrictNumber.h"
+#include "hosts/shared/StrictNumber.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -52,4 +57,31 @@ std::optional<int64_t> ParseSignedDecimal(std::string_view text, int64_t min, in
     if (value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+std::optional<double> ParseSeconds(std::string_view text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    const std::string terminated(text);
+    char* end = nullptr;
+    const double value = std::strtod(terminated.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value) || value < 0.0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<double>> ParseSecondsList(std::string_view list)
+{
+    std::vector<double> times;
+    for (;;) {
+        const size_t comma = list.find(',');
+        const auto seconds = ParseSeconds(list.substr(0, comma));
+        if (!seconds)
+            return std::nullopt;
+        times.push_back(*seconds);
+        if (comma == std::string_view::npos)
+            return times;
+        list.remove_prefix(comma + 1);
+    }
 }
