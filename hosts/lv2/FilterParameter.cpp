@@ -5,6 +5,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +71,17 @@ private:
     char* path_;
 };
 
+// A path atom's body (a message's or a state's) ends in its terminator; one
+// without stops at its size.
+std::string PathOfBody(const void* body, size_t size)
+{
+    std::string path(static_cast<const char*>(body), size);
+    path.resize(std::min(path.find('\0'), path.size()));
+    return path;
+}
+
+constexpr const char* kNoMemory = "not enough memory to load the head-related filters";
+
 }  // namespace
 
 CFilterParameter::CFilterParameter(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
@@ -115,13 +127,9 @@ void CFilterParameter::ReadMessages() noexcept
 LV2_Worker_Status CFilterParameter::Work(CHeadphonePlugin& plugin, uint32_t size, const void* data) noexcept
 {
     try {
-        // A path atom's body ends in its terminator; one without stops at
-        // its size.
-        std::string path(static_cast<const char*>(data), size);
-        path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
-        Load(plugin, path);
+        Load(plugin, PathOfBody(data, size));
     } catch (...) {
-        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+        Log(error_, "%s: %s\n", plugin.Plugin().name, kNoMemory);
     }
     return LV2_WORKER_SUCCESS;
 }
@@ -153,17 +161,11 @@ LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_R
     const void* value = retrieve(handle, parameter_, &size, &type, &flags);
     if (value != nullptr && type != path_)
         return LV2_STATE_ERR_BAD_TYPE;
-    // No value: the built-in set, as a state saved without filters had.
-    const StatePaths paths = FindStatePaths(features);
-    if (value == nullptr || paths.map == nullptr) {
-        Work(plugin, value != nullptr ? static_cast<uint32_t>(size) : 0, value != nullptr ? value : "");
-        return LV2_STATE_SUCCESS;
-    }
     try {
-        // As in Work: the body ends in its terminator, or at its size.
-        std::string kept(static_cast<const char*>(value), size);
-        kept.resize(kept.find('\0') == std::string::npos ? kept.size() : kept.find('\0'));
-        if (kept.empty()) {
+        // No value: the built-in set, as a state saved without filters had.
+        const std::string kept = value != nullptr ? PathOfBody(value, size) : std::string();
+        const StatePaths paths = FindStatePaths(features);
+        if (kept.empty() || paths.map == nullptr) {
             Load(plugin, kept);
             return LV2_STATE_SUCCESS;
         }
@@ -172,7 +174,7 @@ LV2_State_Status CFilterParameter::Restore(CHeadphonePlugin& plugin, LV2_State_R
             return LV2_STATE_ERR_UNKNOWN;
         Load(plugin, path.Get());
     } catch (...) {
-        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+        Log(error_, "%s: %s\n", plugin.Plugin().name, kNoMemory);
     }
     return LV2_STATE_SUCCESS;
 }
@@ -185,7 +187,7 @@ void CFilterParameter::LoadDefault(CHeadphonePlugin& plugin) noexcept
         if (!path.empty() && std::filesystem::exists(path, error))
             Load(plugin, path);
     } catch (...) {
-        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+        Log(error_, "%s: %s\n", plugin.Plugin().name, kNoMemory);
     }
 }
 
@@ -208,7 +210,7 @@ void CFilterParameter::Load(CHeadphonePlugin& plugin, const std::string& path) n
         playing_ = path;
         Log(note_, "%s: head-related filters: %s\n", plugin.Plugin().name, path.empty() ? "built-in" : path.c_str());
     } catch (...) {
-        Log(error_, "%s: %s\n", plugin.Plugin().name, "not enough memory to load the head-related filters");
+        Log(error_, "%s: %s\n", plugin.Plugin().name, kNoMemory);
     }
 }
 
