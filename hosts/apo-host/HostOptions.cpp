@@ -15,7 +15,6 @@ constexpr const char* kDwordValues[] = {kSwitchValue, "PKEY_Upmix_Settings",
                                         "PKEY_LFX_Enable_Incoming_Capture",
                                         "PKEY_LFX_Enable_Outgoing_Capture",
                                         "PKEY_DebugMode_Settings"};
-constexpr uint32_t kMaxPeriod = 384000;
 
 bool ParseWord(const std::string& text, uint32_t& word)
 {
@@ -69,10 +68,6 @@ bool ParseChange(const std::string& text, SettingsChange& change, std::string& w
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A handler that reads a 32-bit word into `word`.
 OptionHandler WordInto(uint32_t& word)
 {
@@ -83,41 +78,21 @@ OptionHandler WordInto(uint32_t& word)
     };
 }
 
-// A handler that sets `flag`.
-OptionHandler Set(bool& flag, bool to = true)
-{
-    return [&flag, to](const std::string&, std::string&) {
-        flag = to;
-        return true;
-    };
-}
-
 std::vector<OptionRow> HostOptionTable(HostOptions& options)
 {
     return {
-        {"--demo", "", std::nullopt, Set(options.demo)},
+        {"--demo", "", std::nullopt, SetFlag(options.demo)},
         {"--dll", "PATH",
          "the DLL to register (default OrvaneAPO.dll beside\n"
          "apo-host.exe)",
-         [&](const std::string& v, std::string& expected) {
-             if (v.empty())
-                 return expected = "the path of OrvaneAPO.dll", false;
-             options.dll = v;
-             return true;
-         }},
+         TextInto(options.dll, "the path of OrvaneAPO.dll")},
         {"--no-register", "", "use the registration already in the registry",
-         Set(options.registerDll, false)},
+         SetFlag(options.registerDll, false)},
         {"--keep-settings", "",
          "leave the settings key as it is at the start (the\n"
          "flips of --toggle-at start from the stored switch)",
-         Set(options.keepSettings)},
-        {"--switch", "on|off", "virtualizer switch at the start (default on)",
-         [&](const std::string& v, std::string& expected) {
-             if (v != "on" && v != "off")
-                 return expected = "on or off", false;
-             options.switchOn = v == "on";
-             return true;
-         }},
+         SetFlag(options.keepSettings)},
+        {"--switch", "on|off", "virtualizer switch at the start (default on)", OnOffInto(options.switchOn)},
         {"--upmix-word", "0xWORD", "PKEY_Upmix_Settings at the start (default 0)",
          WordInto(options.upmixWord)},
         {"--debug-mode", "0xWORD", "PKEY_DebugMode_Settings at the start (default: none)",
@@ -125,30 +100,14 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
         {"--capture-dir", "DIR",
          "capture input and output to DIR (both capture\n"
          "switches on, debug mode on)",
-         [&](const std::string& v, std::string& expected) {
-             if (v.empty())
-                 return expected = "a folder", false;
-             options.captureDir = v;
-             return true;
-         }},
+         TextInto(options.captureDir, "a folder")},
         {"--hrtf", "FILE",
          "PKEY_Virtualizer_FilterFile at the start: the\n"
          "listener's filter file (.orvf; default: none, the\n"
          "built-in filters)",
-         [&](const std::string& v, std::string& expected) {
-             if (v.empty())
-                 return expected = "a filter file", false;
-             options.hrtf = v;
-             return true;
-         }},
+         TextInto(options.hrtf, "a filter file")},
         {"--toggle-at", "S[,S...]", "flip the switch with reg.exe at these times (seconds)",
-         [&](const std::string& v, std::string& expected) {
-             const auto seconds = ParseSecondsList(v);
-             if (!seconds)
-                 return expected = "seconds, comma-separated, not negative", false;
-             options.toggleAt.insert(options.toggleAt.end(), seconds->begin(), seconds->end());
-             return true;
-         }},
+         SecondsInto(options.toggleAt)},
         {"--set-at", "S:NAME=VALUE",
          "set one settings value with reg.exe at S seconds;\n"
          "VALUE a number, a folder for PKEY_APO_DebugOutputPath,\n"
@@ -169,30 +128,18 @@ std::vector<OptionRow> HostOptionTable(HostOptions& options)
              options.layout = mask;
              return true;
          }},
-        {"--period", "FRAMES", "frames per APOProcess call (default 10 ms of IN)",
-         [&](const std::string& v, std::string& expected) {
-             const auto frames = ParseSignedDecimal(v, 1, kMaxPeriod);
-             if (!frames)
-                 return expected = "1 to 384000 frames", false;
-             options.period = static_cast<uint32_t>(*frames);
-             return true;
-         }},
+        {"--period", "FRAMES", "frames per APOProcess call (default 10 ms of IN)", PeriodInto(options.period)},
         {"--in-place", "", "one buffer for input and output (APO_FLAG_INPLACE)",
-         Set(options.inPlace)},
+         SetFlag(options.inPlace)},
         {"--real-time", "",
          "one period per period of wall-clock time, as the\n"
          "engine plays (default: as fast as the effect runs)",
-         Set(options.realTime)},
+         SetFlag(options.realTime)},
         {"--stop-event", "NAME",
          "end the stream cleanly, as a player that closes it,\n"
          "once the event of that name is set",
-         [&](const std::string& v, std::string& expected) {
-             if (v.empty())
-                 return expected = "the name of an event", false;
-             options.stopEvent = v;
-             return true;
-         }},
-        {"--help", "", "this text", Set(options.help)},
+         TextInto(options.stopEvent, "the name of an event")},
+        {"--help", "", "this text", SetFlag(options.help)},
     };
 }
 

@@ -85,28 +85,15 @@ OptionHandler NamedSwitch(ParseState& state, void (UpmixSettingsWord::*set)(bool
 std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& state)
 {
     return {
-        {"--demo", "", std::nullopt,
-         [&](const std::string&, std::string&) { return state.demo = true; }},
+        {"--demo", "", std::nullopt, SetFlag(state.demo)},
         {"--switch", "on|off",
          "virtualizer switch at the start (default on; off plays\n"
          "the plain stereo downmix)",
-         [&](const std::string& v, std::string& expected) {
-             if (v != "on" && v != "off")
-                 return expected = "on or off", false;
-             options.switchOn = v == "on";
-             return true;
-         }},
+         OnOffInto(options.switchOn)},
         {"--toggle-at", "S[,S...]",
          "flip the switch at these times in seconds; each flip\n"
          "is a one-second crossfade",
-         [&](const std::string& v, std::string& expected) {
-             const auto seconds = ParseSecondsList(v);
-             if (!seconds)
-                 return expected = "seconds, comma-separated, not negative", false;
-             options.toggleAt.insert(options.toggleAt.end(), seconds->begin(), seconds->end());
-             std::sort(options.toggleAt.begin(), options.toggleAt.end());
-             return true;
-         }},
+         SecondsInto(options.toggleAt)},
         {"--layout", "NAME|0xMASK",
          "speaker layout of IN, one of\n" + WrapWords(LayoutNames(), kHelpWidth),
          [&](const std::string& v, std::string& expected) {
@@ -199,38 +186,21 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
          "play the processed path late by its delay (5 ms with\n"
          "the upmix decoder) within IN's length, as a live host\n"
          "does, instead of in time with IN",
-         [&](const std::string&, std::string&) { return options.liveTiming = true; }},
+         SetFlag(options.liveTiming)},
         {"--upmix-only", "",
          "write the decoder's eight channels (7.1, FL FR FC LFE\n"
          "BL BR SL SR) instead of headphone audio",
-         [&](const std::string&, std::string&) { return options.upmixOnly = true; }},
-        {"--period", "FRAMES", "frames per engine period (default 10 ms of IN)",
-         [&](const std::string& v, std::string& expected) {
-             long number = 0;
-             if (!ParseInteger(v, 1, 384000, number))
-                 return expected = "1 to 384000 frames", false;
-             options.period = static_cast<uint32_t>(number);
-             return true;
-         }},
+         SetFlag(options.upmixOnly)},
+        {"--period", "FRAMES", "frames per engine period (default 10 ms of IN)", PeriodInto(options.period)},
         {"--capture-dir", "DIR",
          "also append input and output to DIR/sound_in.wav and\n"
          "DIR/sound_out.wav, as the effect's capture does",
-         [&](const std::string& v, std::string& expected) {
-             options.captureDir = v;
-             if (v.empty())
-                 return expected = "a folder", false;
-             return true;
-         }},
+         TextInto(options.captureDir, "a folder")},
         {"--hrtf", "FILE",
          "play through the listener's own head-related filters:\n"
          "a filter file (.orvf), or a measured set (.sofa) fitted\n"
          "at load",
-         [&](const std::string& v, std::string& expected) {
-             options.hrtf = v;
-             if (v.empty())
-                 return expected = "a filter file or a SOFA file", false;
-             return true;
-         }},
+         TextInto(options.hrtf, "a filter file or a SOFA file")},
         {"--log-level", "LEVEL", "0-5 or fatal|error|warn|info|debug|trace (default error)",
          [&](const std::string& v, std::string& expected) {
              if (!ParseLogLevel(v, options.logLevel))
@@ -242,8 +212,7 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
              options.logFile = v;
              return true;
          }},
-        {"--help", "", "this text",
-         [&](const std::string&, std::string&) { return options.help = true; }},
+        {"--help", "", "this text", SetFlag(options.help)},
     };
 }
 
@@ -255,6 +224,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     ParseState state;
     if (!ParseOptionTable(RenderOptionTable(options, state), args, state.positional, error))
         return false;
+    std::sort(options.toggleAt.begin(), options.toggleAt.end());
     const std::vector<std::string>& positional = state.positional;
 
     if (state.rawWord && state.anyNamed) {

@@ -1,5 +1,7 @@
 #include "hosts/shared/OptionTable.h"
 
+#include "hosts/shared/StrictNumber.h"
+
 #include <algorithm>
 
 namespace {
@@ -20,7 +22,59 @@ std::string Synopsis(const OptionRow& row)
     return row.argument.empty() ? row.name : row.name + " " + row.argument;
 }
 
+constexpr int64_t kMaxPeriodFrames = 384000;
+
 }  // namespace
+
+OptionHandler SetFlag(bool& flag, bool to)
+{
+    return [&flag, to](const std::string&, std::string&) {
+        flag = to;
+        return true;
+    };
+}
+
+OptionHandler OnOffInto(bool& on)
+{
+    return [&on](const std::string& v, std::string& expected) {
+        if (v != "on" && v != "off")
+            return expected = "on or off", false;
+        on = v == "on";
+        return true;
+    };
+}
+
+OptionHandler TextInto(std::string& text, std::string expected)
+{
+    return [&text, expected = std::move(expected)](const std::string& v, std::string& wanted) {
+        if (v.empty())
+            return wanted = expected, false;
+        text = v;
+        return true;
+    };
+}
+
+OptionHandler SecondsInto(std::vector<double>& seconds)
+{
+    return [&seconds](const std::string& v, std::string& expected) {
+        const auto read = ParseSecondsList(v);
+        if (!read)
+            return expected = "seconds, comma-separated, not negative", false;
+        seconds.insert(seconds.end(), read->begin(), read->end());
+        return true;
+    };
+}
+
+OptionHandler PeriodInto(std::optional<uint32_t>& frames)
+{
+    return [&frames](const std::string& v, std::string& expected) {
+        const auto read = ParseSignedDecimal(v, 1, kMaxPeriodFrames);
+        if (!read)
+            return expected = "1 to 384000 frames", false;
+        frames = static_cast<uint32_t>(*read);
+        return true;
+    };
+}
 
 bool ParseOptionTable(const std::vector<OptionRow>& table, const std::vector<std::string>& args,
                       std::vector<std::string>& positional, std::string& error)

@@ -4,6 +4,7 @@
 // their messages and on what a value, an unknown option or a file name is.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,19 @@ struct OptionRow {
     std::optional<std::string> help;
     OptionHandler handler;
 };
+
+// Handlers of the values more than one host takes, so that each takes them
+// and words what it expected alike.
+// A flag: sets `flag` to `to`.
+OptionHandler SetFlag(bool& flag, bool to = true);
+// "on" or "off".
+OptionHandler OnOffInto(bool& on);
+// Any text but an empty one, which lacks what `expected` names.
+OptionHandler TextInto(std::string& text, std::string expected);
+// Times in seconds as ParseSecondsList reads them, added to `seconds`.
+OptionHandler SecondsInto(std::vector<double>& seconds);
+// Frames of an engine period, 1 to 384000.
+OptionHandler PeriodInto(std::optional<uint32_t>& frames);
 
 // Runs the handler of each option of `args` in order, "-h" standing for
 // "--help"; every other argument ("-" included) goes to `positional`. On an

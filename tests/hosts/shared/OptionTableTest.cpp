@@ -86,6 +86,53 @@ TEST(OptionTableTest, HandlingStopsAtTheFirstBadOption)
     EXPECT_EQ(tool.seen, std::vector<std::string>{"--a="});
 }
 
+// The handlers the hosts share: what each takes, and what it says it expected.
+TEST(OptionTableTest, SharedHandlersTakeTheirValuesAndNameWhatTheyExpect)
+{
+    bool flag = false, on = false;
+    std::string text = "kept";
+    std::vector<double> seconds = {9.0};
+    std::optional<uint32_t> period;
+    const std::vector<OptionRow> table = {
+        {"--flag", "", "", SetFlag(flag)},
+        {"--switch", "on|off", "", OnOffInto(on)},
+        {"--text", "T", "", TextInto(text, "a folder")},
+        {"--at", "S", "", SecondsInto(seconds)},
+        {"--period", "N", "", PeriodInto(period)},
+    };
+    std::vector<std::string> positional;
+    std::string error;
+    ASSERT_TRUE(ParseOptionTable(table,
+                                 {"--flag", "--switch", "on", "--text", "dir", "--at", "2,0.5", "--period",
+                                  "384000"},
+                                 positional, error))
+        << error;
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(text, "dir");
+    EXPECT_EQ(seconds, (std::vector<double>{9.0, 2.0, 0.5}));
+    EXPECT_EQ(period, 384000u);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--switch", "On"}, "bad value 'On' for --switch (expected on or off)"},
+        {{"--text", ""}, "bad value '' for --text (expected a folder)"},
+        {{"--at", "1,"}, "bad value '1,' for --at (expected seconds, comma-separated, not negative)"},
+        {{"--period", "0"}, "bad value '0' for --period (expected 1 to 384000 frames)"},
+        {{"--period", "384001"}, "bad value '384001' for --period (expected 1 to 384000 frames)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE(ParseOptionTable(table, c.args, positional, error));
+        EXPECT_EQ(error, c.error);
+    }
+    // A bad value changes nothing.
+    EXPECT_EQ(text, "dir");
+    EXPECT_EQ(period, 384000u);
+}
+
 TEST(OptionTableTest, HelpListsRowsInOrderWithDescriptionsFromColumn26)
 {
     EXPECT_EQ(OptionTableHelp(Fixture().table),
