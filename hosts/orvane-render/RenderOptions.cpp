@@ -6,9 +6,6 @@
 #include "hosts/shared/OptionTable.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -38,15 +35,6 @@ std::optional<OutputBits> ParseBits(const std::string& text)
     if (text == "32f")
         return OutputBits::kFloat32;
     return std::nullopt;
-}
-
-// A decimal number within [min, max], such as "-3" or "+1.5".
-bool ParseNumber(const std::string& text, double min, double max, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0])) && *end == '\0' &&
-           std::isfinite(value) && value >= min && value <= max;
 }
 
 bool ParseLogLevel(const std::string& text, int& level)
@@ -168,18 +156,20 @@ std::vector<OptionRow> RenderOptionTable(RenderOptions& options, ParseState& sta
          "masters can render above full scale, and -3 keeps\n"
          "music mastered to -0.3 dBFS below it",
          [&](const std::string& v, std::string& expected) {
-             double decibels = 0.0;
-             if (!ParseNumber(v, kMinGainDb, kMaxGainDb, decibels))
+             const auto decibels = ParseDecimalNumber(v, kMinGainDb, kMaxGainDb);
+             if (!decibels)
                  return expected = "-60 to +12 dB", false;
-             options.gainDb = static_cast<float>(decibels);
+             options.gainDb = static_cast<float>(*decibels);
              return true;
          }},
         {"--tail", "SECONDS",
          "render this much more after IN, for the decay of the\n"
          "effect's reverberation (default 0)",
          [&](const std::string& v, std::string& expected) {
-             if (!ParseNumber(v, 0.0, kMaxTailSeconds, options.tailSeconds))
+             const auto seconds = ParseDecimalNumber(v, 0.0, kMaxTailSeconds);
+             if (!seconds)
                  return expected = "0 to 60 seconds", false;
+             options.tailSeconds = *seconds;
              return true;
          }},
         {"--live-timing", "",

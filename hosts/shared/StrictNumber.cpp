@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -59,16 +60,21 @@ std::optional<int64_t> ParseSignedDecimal(std::string_view text, int64_t min, in
     return value;
 }
 
-std::optional<double> ParseSeconds(std::string_view text)
+std::optional<double> ParseDecimalNumber(std::string_view text, double min, double max)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
         return std::nullopt;
     const std::string terminated(text);
     char* end = nullptr;
     const double value = std::strtod(terminated.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(value) || value < 0.0)
+    if (*end != '\0' || !std::isfinite(value) || value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+std::optional<double> ParseSeconds(std::string_view text)
+{
+    return ParseDecimalNumber(text, 0.0, std::numeric_limits<double>::max());
 }
 
 std::optional<std::vector<double>> ParseSecondsList(std::string_view list)

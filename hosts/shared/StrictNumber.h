@@ -16,8 +16,11 @@ std::optional<uint64_t> ParseDecimalOrHex(std::string_view text, uint64_t max);
 // An optional sign and decimal digits, within [min, max].
 std::optional<int64_t> ParseSignedDecimal(std::string_view text, int64_t min, int64_t max);
 
-// A time in seconds, not negative, as a decimal number ("1.5", "2e-3"); no
-// blanks around it.
+// A decimal number ("-3", "+1.5", "2e-3") within [min, max]; no blanks
+// around it.
+std::optional<double> ParseDecimalNumber(std::string_view text, double min, double max);
+
+// A time in seconds: a decimal number, not negative.
 std::optional<double> ParseSeconds(std::string_view text);
 
 // Times as ParseSeconds reads them, comma-separated: at least one, and no

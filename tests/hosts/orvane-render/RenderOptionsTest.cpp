@@ -62,6 +62,7 @@ TEST(RenderOptionsTest, BlanksAndEmptyTimesAreRefused)
     } cases[] = {
         {"--upmix-word", " 5"}, {"--upmix-word", "5 "}, {"--period", " 5"},
         {"--toggle-at", " 5"},  {"--toggle-at", "1, 2"}, {"--toggle-at", "1,"},
+        {"--gain", " -3"},      {"--tail", "2 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
@@ -72,10 +73,14 @@ TEST(RenderOptionsTest, BlanksAndEmptyTimesAreRefused)
     }
     RenderOptions options;
     std::string error;
-    ASSERT_TRUE(ParseRenderOptions({"--period", "010", "--toggle-at", "2,010", "in.wav", "out.wav"}, options, error))
+    ASSERT_TRUE(ParseRenderOptions({"--period", "010", "--toggle-at", "2,010", "--toggle-at", "1", "--gain", "-4.5",
+                                    "--tail", "1.5", "in.wav", "out.wav"},
+                                   options, error))
         << error;
     EXPECT_EQ(options.period, 10u);
-    EXPECT_EQ(options.toggleAt, (std::vector<double>{2, 10}));
+    EXPECT_EQ(options.toggleAt, (std::vector<double>{1, 2, 10}));
+    EXPECT_EQ(options.gainDb, -4.5f);
+    EXPECT_EQ(options.tailSeconds, 1.5);
 }
 
 TEST(RenderOptionsTest, RangesLayoutsAndCombinationsAreChecked)
@@ -95,6 +100,12 @@ TEST(RenderOptionsTest, RangesLayoutsAndCombinationsAreChecked)
         {"--period 0x10 in.wav out.wav", "bad value '0x10' for --period"},
         {"--bits 24 in.wav out.wav", ""},
         {"--bits 32 in.wav out.wav", "bad value '32' for --bits"},
+        {"--gain -60 --gain +12 --gain -4.5 in.wav out.wav", ""},
+        {"--gain 12.5 in.wav out.wav", "bad value '12.5' for --gain (expected -60 to +12 dB)"},
+        {"--gain nan in.wav out.wav", "bad value 'nan' for --gain"},
+        {"--gain 3dB in.wav out.wav", "bad value '3dB' for --gain"},
+        {"--tail 60 in.wav out.wav", ""},
+        {"--tail -1 in.wav out.wav", "bad value '-1' for --tail (expected 0 to 60 seconds)"},
         {"--upmix-only --upmix off in.wav out.wav", "cannot be switched off"},
         {"--upmix-only --upmix-word 0x2 in.wav out.wav", "cannot be switched off"},
         {"--upmix-only --upmix music in.wav out.wav", ""},
