@@ -15,10 +15,11 @@ constexpr DWORD kWatchFilter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_S
 #ifndef REG_NOTIFY_THREAD_AGNOSTIC
 #define REG_NOTIFY_THREAD_AGNOSTIC 0x10000000L
 #endif
-// Polls between two looks at whether the watched key still exists (and,
-// once it is gone, between two attempts to open it again): about a second
-// of 10 ms periods. Windows signals a deleted key's watch, but not every
-// registry does, and a handle to a deleted key never signals again.
+// Polls between two looks at whether the watched key was deleted (and,
+// once it is, between two attempts to open it again): about a second of
+// 10 ms periods. Windows signals a deleted key's watch, and re-arming it then
+// fails, but not every registry signals, and a handle to a deleted key never
+// signals again.
 constexpr unsigned kPollsPerKeyCheck = 100;
 
 }  // namespace
@@ -60,7 +61,7 @@ void CAPOProperties::PollForChange() noexcept
         pollsSinceCheck_ = 0;
         if (watchLost_) {
             ReopenWatch();
-        } else if (watchKey_ != nullptr && !KeyStillThere()) {
+        } else if (watchKey_ != nullptr && KeyDeleted()) {
             LoseWatch();
         }
     }
@@ -72,10 +73,6 @@ void CAPOProperties::PollForChange() noexcept
         ReadSettings();
         if (!ResetEvent(changeEvent_)) {
             LogWrite(LOG_ERROR, kSource, 115, this, L"Error in ResetEvent: (%d)", static_cast<int>(GetLastError()));
-            return;
-        }
-        if (!KeyStillThere()) {
-            LoseWatch();
             return;
         }
         ArmNotification();
@@ -115,15 +112,23 @@ void CAPOProperties::ArmNotification() noexcept
                                          TRUE);
     if (armed == ERROR_INVALID_PARAMETER)
         armed = RegNotifyChangeKeyValue(watchKey_, TRUE, kWatchFilter, changeEvent_, TRUE);
+    if (armed == ERROR_KEY_DELETED) {
+        // Even when a key of the same name is back already, this handle
+        // still names the deleted one.
+        LoseWatch();
+        return;
+    }
     if (armed != ERROR_SUCCESS)
         LogWrite(LOG_ERROR, kSource, 20, this, L"Error in RegNotifyChangeKeyValue: (%d)", static_cast<int>(armed));
     ReadSettings();
 }
 
-bool CAPOProperties::KeyStillThere() const noexcept
+bool CAPOProperties::KeyDeleted() const noexcept
 {
-    CSettingsKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, kEffectSettingsWatchAccess) != ERROR_FILE_NOT_FOUND;
+    // Asked of the watched handle itself, not of the name: a key deleted and
+    // created again between two looks is still the deleted one here.
+    return RegQueryInfoKeyW(watchKey_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
 }
 
 void CAPOProperties::LoseWatch() noexcept

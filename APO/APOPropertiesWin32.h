@@ -36,7 +36,7 @@ private:
     void ReadSettings() noexcept;
     void ArmNotification() noexcept;
     void CloseWatch() noexcept;
-    bool KeyStillThere() const noexcept;
+    bool KeyDeleted() const noexcept;
     void LoseWatch() noexcept;
     void ReopenWatch() noexcept;
 

@@ -31,8 +31,11 @@ void CFilterLoader::Start(std::shared_ptr<CVirtualizerMixer> virtualizer) noexce
         return;
     LoadNamed();
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stop_ != nullptr)
-        thread_ = CreateThread(nullptr, 0, &CFilterLoader::Watch, this, 0, nullptr);
+    if (stop_ == nullptr) {
+        LogWrite(LOG_ERROR, kSource, 32, this, L"Error in CreateEvent: (%d)", static_cast<int>(GetLastError()));
+        return;
+    }
+    thread_ = CreateThread(nullptr, 0, &CFilterLoader::Watch, this, 0, nullptr);
     if (thread_ == nullptr)
         LogWrite(LOG_ERROR, kSource, 30, this, L"Error in CreateThread: (%d)", static_cast<int>(GetLastError()));
 }
@@ -52,6 +55,7 @@ void CFilterLoader::Stop() noexcept
     virtualizer_.reset();
     current_[0] = L'\0';
     currentWrite_ = FILETIME{};
+    pathTooLong_ = false;
 }
 
 DWORD WINAPI CFilterLoader::Watch(void* self) noexcept
@@ -65,22 +69,23 @@ DWORD WINAPI CFilterLoader::Watch(void* self) noexcept
     } else if (changed == nullptr) {
         LogWrite(LOG_ERROR, kSource, 72, loader, L"Error in CreateEvent: (%d)", static_cast<int>(GetLastError()));
     } else {
-        for (;;) {
-            // Armed before the value is read, so that a change between the
-            // two is read now and signalled again, not lost.
-            const LONG armed = RegNotifyChangeKeyValue(key, TRUE, kWatchFilter, changed, TRUE);
-            if (armed != ERROR_SUCCESS) {
-                // ERROR_KEY_DELETED after an uninstall: the filters playing
-                // play on until the effect is initialised again.
-                LogWrite(LOG_ERROR, kSource, 80, loader,
-                         L"Error in RegNotifyChangeKeyValue: (%d); the filter file is no longer watched",
-                         static_cast<int>(armed));
-                break;
-            }
-            const HANDLE events[2] = {loader->stop_, changed};
-            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
-                break;
-            loader->LoadNamed();
+        // Armed again before the value is read, so that a change between
+        // the two is read now and signalled again, not lost; and a deleted
+        // key (an uninstall, which signals it) fails here, before its
+        // missing value could read as a switch to the built-in filters.
+        LONG armed = RegNotifyChangeKeyValue(key, TRUE, kWatchFilter, changed, TRUE);
+        const HANDLE events[2] = {loader->stop_, changed};
+        while (armed == ERROR_SUCCESS && WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            armed = RegNotifyChangeKeyValue(key, TRUE, kWatchFilter, changed, TRUE);
+            if (armed == ERROR_SUCCESS)
+                loader->LoadNamed();
+        }
+        if (armed != ERROR_SUCCESS) {
+            // ERROR_KEY_DELETED after an uninstall: the filters playing
+            // play on until the effect is initialised again.
+            LogWrite(LOG_ERROR, kSource, 80, loader,
+                     L"Error in RegNotifyChangeKeyValue: (%d); the filter file is no longer watched",
+                     static_cast<int>(armed));
         }
     }
     if (changed != nullptr)
@@ -93,7 +98,17 @@ DWORD WINAPI CFilterLoader::Watch(void* self) noexcept
 void CFilterLoader::LoadNamed() noexcept
 {
     wchar_t path[kSettingsPathCapacity];
-    ReadSettingsPath(HKEY_LOCAL_MACHINE, kEffectSettingsReadAccess, kFilterFileValue, path);
+    if (ReadSettingsPath(HKEY_LOCAL_MACHINE, kEffectSettingsReadAccess, kFilterFileValue, path) ==
+        PathRead::TooLong) {
+        // Read as empty it would name the built-in filters, which no one chose.
+        if (!pathTooLong_)
+            LogWrite(LOG_ERROR, kSource, 97, this,
+                     L"The filter file's path does not fit in %d characters: ignored, the filters playing play on",
+                     static_cast<int>(kSettingsPathCapacity - 1));
+        pathTooLong_ = true;
+        return;
+    }
+    pathTooLong_ = false;
     const FILETIME written = LastWrite(path);
     if (std::wcscmp(path, current_) == 0 && CompareFileTime(&written, &currentWrite_) == 0)
         return;

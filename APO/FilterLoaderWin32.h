@@ -39,4 +39,7 @@ private:
     // nothing again and a bad file is logged once.
     wchar_t current_[kSettingsPathCapacity] = {};
     FILETIME currentWrite_{};
+    // The stored path did not fit at the last look: said once, not at every
+    // change of another value.
+    bool pathTooLong_ = false;
 };

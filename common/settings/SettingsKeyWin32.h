@@ -23,7 +23,8 @@ inline constexpr const wchar_t* kFilterFileValue = L"PKEY_Virtualizer_FilterFile
 // The access rights of each caller.
 inline constexpr REGSAM kTraySettingsAccess = KEY_READ | KEY_WRITE;
 inline constexpr REGSAM kEffectSettingsReadAccess = KEY_READ | KEY_WOW64_32KEY;
-inline constexpr REGSAM kEffectSettingsWatchAccess = KEY_NOTIFY | KEY_WOW64_32KEY;
+// The watch's handle is also asked whether its key was deleted.
+inline constexpr REGSAM kEffectSettingsWatchAccess = KEY_NOTIFY | KEY_QUERY_VALUE | KEY_WOW64_32KEY;
 inline constexpr REGSAM kLoggerSettingsAccess = KEY_READ | KEY_WRITE | KEY_WOW64_32KEY;
 
 // Wide characters of the path buffer, terminator included: a stored path of

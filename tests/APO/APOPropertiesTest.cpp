@@ -201,32 +201,41 @@ TEST_F(APOPropertiesTest, MissingKeyLeavesEverythingOffAndEveryPollReportsTheWai
 }
 
 // An uninstall and reinstall while audio plays: the key goes and comes back
-// with new values, and the watch follows it to the new key.
+// with new values, and the watch follows it to the new key, also when no
+// period polled while it was gone and a key of its name is there at every look.
 TEST_F(APOPropertiesTest, AKeyDeletedAndCreatedAgainIsWatchedAgain)
 {
-    CreateKey();
-    StoreDword(kVirtualizerEnabledValue, 1);
-    properties_.RegisterNotificationCallback();
-    ASSERT_TRUE(properties_.IsVirtualizerEnabled());
-    DeleteKey();
-    for (int period = 0; period < 1000 && CountLogged(kSource, 117) == 0; ++period)
-        properties_.PollForChange();
-    EXPECT_EQ(CountLogged(kSource, 117), 1);
-    EXPECT_TRUE(properties_.IsVirtualizerEnabled()) << "a missing key keeps what was read";
+    for (const bool pollWhileGone : {true, false}) {
+        SCOPED_TRACE(pollWhileGone ? "polled while gone" : "back before the next poll");
+        DeleteKey();
+        ClearLoggedLines();
+        CreateKey();
+        StoreDword(kVirtualizerEnabledValue, 1);
+        properties_.RegisterNotificationCallback();
+        ASSERT_TRUE(properties_.IsVirtualizerEnabled());
+        DeleteKey();
+        if (pollWhileGone) {
+            for (int period = 0; period < 1000 && CountLogged(kSource, 117) == 0; ++period)
+                properties_.PollForChange();
+            EXPECT_EQ(CountLogged(kSource, 117), 1);
+            EXPECT_TRUE(properties_.IsVirtualizerEnabled()) << "a missing key keeps what was read";
+        }
 
-    CreateKey();
-    StoreDword(kUpmixSettingsValue, 0x37000003);
-    for (int period = 0; period < 1000 && properties_.GetUpmixSettings() == 0; ++period)
-        properties_.PollForChange();
-    EXPECT_EQ(properties_.GetUpmixSettings(), 0x37000003u);
-    EXPECT_FALSE(properties_.IsVirtualizerEnabled());
-    EXPECT_EQ(CountLogged(kSource, 118), 1);
+        CreateKey();
+        StoreDword(kUpmixSettingsValue, 0x37000003);
+        for (int period = 0; period < 1000 && properties_.GetUpmixSettings() == 0; ++period)
+            properties_.PollForChange();
+        EXPECT_EQ(properties_.GetUpmixSettings(), 0x37000003u);
+        EXPECT_FALSE(properties_.IsVirtualizerEnabled());
+        EXPECT_EQ(CountLogged(kSource, 117), 1);
+        EXPECT_EQ(CountLogged(kSource, 118), 1);
 
-    // Armed on the new key: its next change is seen as well.
-    ClearLoggedLines();
-    StoreDword(kVirtualizerEnabledValue, 1);
-    ASSERT_TRUE(PollUntilChange());
-    EXPECT_TRUE(properties_.IsVirtualizerEnabled());
+        // Armed on the new key: its next change is seen as well.
+        ClearLoggedLines();
+        StoreDword(kVirtualizerEnabledValue, 1);
+        ASSERT_TRUE(PollUntilChange());
+        EXPECT_TRUE(properties_.IsVirtualizerEnabled());
+    }
 }
 
 // The engine's control thread that registers the watch may end at any time;

@@ -29,6 +29,15 @@ inline UNCOMPRESSEDAUDIOFORMAT FormatOf(IAudioMediaType* type)
     return format;
 }
 
+// Initialize with the system-effects record of 64-bit Windows 7 and 8, as
+// the engine hands it; the effect reads no field of it but the size.
+inline HRESULT InitializeAsSystemEffect(IAudioProcessingObject* apo)
+{
+    APOInitSystemEffects init{};
+    init.APOInit.cbSize = sizeof init;
+    return apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init));
+}
+
 // One input and one output connection as LockForProcess takes them.
 struct LockConnections {
     LockConnections(const UNCOMPRESSEDAUDIOFORMAT& in, const UNCOMPRESSEDAUDIOFORMAT& out, UINT32 frames = 480)

@@ -55,6 +55,17 @@ protected:
         return lines;
     }
 
+    // Those of the lines that the DLL's module code wrote.
+    std::vector<std::string> ModuleLines() const
+    {
+        std::vector<std::string> fromModule;
+        for (const std::string& line : Lines()) {
+            if (line.rfind("(OrvaneAPODll:", 0) == 0)
+                fromModule.push_back(line);
+        }
+        return fromModule;
+    }
+
     std::wstring folder_;
 };
 
@@ -78,9 +89,7 @@ TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
         EXPECT_EQ(Lines(), std::vector<std::string>{}) << "nothing above level 0 before the level is set";
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
-        APOInitSystemEffects init{};
-        init.APOInit.cbSize = sizeof init;
-        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+        ASSERT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
         DeleteFileW(LogFile().c_str());
 
         ComPtr<IClassFactory> again;
@@ -90,11 +99,7 @@ TEST_F(OrvaneAPODllLogTest, EntryPointsTraceEachStepOnceTheLevelIsSet)
     }
     FreeLibrary(dll);
 
-    std::vector<std::string> fromModule;
-    for (const std::string& line : Lines()) {
-        if (line.rfind("(OrvaneAPODll:", 0) == 0)
-            fromModule.push_back(line);
-    }
+    const std::vector<std::string> fromModule = ModuleLines();
     const std::vector<std::string> expected = {
         "(OrvaneAPODll:132): COrvaneAPODllModule::DllGetClassObject",
         "(OrvaneAPODll:139): COrvaneAPODllModule::DllRegisterServer",
@@ -164,9 +169,7 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
         ASSERT_EQ(getClassObject(CLSID_OrvaneAPOLFX, IID_PPV_ARGS(&factory)), S_OK);
         ComPtr<IAudioProcessingObject> apo;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
-        APOInitSystemEffects init{};
-        init.APOInit.cbSize = sizeof init;
-        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+        ASSERT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
         DeleteFileW(LogFile().c_str());
         EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     }
@@ -175,11 +178,7 @@ TEST_F(OrvaneAPODllLogTest, RegistrationThatCannotCompleteIsUndoneAndLogged)
     EXPECT_FALSE(::KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{6E2B1C44-93A7-4D05-8F1E-7A3C52D9B018}"));
     EXPECT_FALSE(::KeyExists(HKEY_CLASSES_ROOT,
                            L"AudioEngine\\AudioProcessingObjects\\{6E2B1C44-93A7-4D05-8F1E-7A3C52D9B018}"));
-    std::vector<std::string> fromModule;
-    for (const std::string& line : Lines()) {
-        if (line.rfind("(OrvaneAPODll:", 0) == 0)
-            fromModule.push_back(line);
-    }
+    const std::vector<std::string> fromModule = ModuleLines();
     const std::vector<std::string> expected = {
         "(OrvaneAPODll:139): COrvaneAPODllModule::DllRegisterServer",
         "(OrvaneAPODll:47): --> DllRegisterServer",
@@ -245,9 +244,7 @@ TEST_F(OrvaneAPODllLogTest, ExpandableCaptureFolderThatDoesNotFitIsRefusedWhileP
             ComPtr<IAudioProcessingObjectConfiguration> config;
             ASSERT_EQ(apo.As(&rt), S_OK);
             ASSERT_EQ(apo.As(&config), S_OK);
-            APOInitSystemEffects init{};
-            init.APOInit.cbSize = sizeof init;
-            ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+            ASSERT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
             LockConnections c(FloatFormat(2, 0x3), FloatFormat(2, 0x3));
             ASSERT_EQ(config->LockForProcess(1, c.inputs, 1, c.outputs), S_OK);
             PlayPeriods(rt.Get(), 2);

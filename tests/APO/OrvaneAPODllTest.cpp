@@ -180,9 +180,7 @@ TEST_F(OrvaneAPODllTest, CreatedThroughTheRegistryItReportsWhatItRegistered)
     EXPECT_EQ(props->szCopyrightInfo, ReadString(HKEY_CLASSES_ROOT, kEngineKey, L"Copyright"));
     CoTaskMemFree(props);
 
-    APOInitSystemEffects init{};
-    init.APOInit.cbSize = sizeof init;
-    EXPECT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+    EXPECT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
     ComPtr<IAudioProcessingObjectRT> rt;
     EXPECT_EQ(apo.As(&rt), S_OK);
 }
@@ -265,9 +263,7 @@ TEST_F(OrvaneAPODllTest, UnloadIsAllowedOnlyWithoutLiveObjectsOrServerLocks)
 
     ComPtr<IAudioProcessingObject> apo;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_PPV_ARGS(&apo)), S_OK);
-    APOInitSystemEffects init{};
-    init.APOInit.cbSize = sizeof init;
-    EXPECT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+    EXPECT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     factory.Reset();
     EXPECT_EQ(canUnload(), S_FALSE) << "object alive and server locked";

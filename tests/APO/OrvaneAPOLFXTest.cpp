@@ -438,9 +438,7 @@ TEST_F(OrvaneAPOLFXTest, ProcessingIsThePipelineWithTheStoredSettings)
         ComPtr<IAudioProcessingObjectConfiguration> config;
         ASSERT_EQ(apo.As(&rt), S_OK);
         ASSERT_EQ(apo.As(&config), S_OK);
-        APOInitSystemEffects init{};
-        init.APOInit.cbSize = sizeof init;
-        ASSERT_EQ(apo->Initialize(sizeof init, reinterpret_cast<BYTE*>(&init)), S_OK);
+        ASSERT_EQ(InitializeAsSystemEffect(apo.Get()), S_OK);
         LockConnections c(FloatFormat(6, 0x3F), FloatFormat(2, 0x3), ProcessCall::kFrames);
         ASSERT_EQ(config->LockForProcess(1, c.inputs, 1, c.outputs), S_OK);
 

@@ -371,6 +371,18 @@ TEST_F(HostEndToEndTest, AFilterFileNamedWhilePlayingIsFadedToAndABadOneChangesN
     EXPECT_NE(lines.find("damaged.orvf: checksum mismatch", at), std::string::npos) << lines;
     EXPECT_EQ(lines.find("(FilterLoader:110)", at + 1), std::string::npos) << lines;
 
+    // A path too long to be read while the listener's file plays: one line,
+    // and that file plays on rather than the built-in filters.
+    ExpectSameAsRender("--real-time " + log + "--hrtf listener.orvf --set-at 0.5:PKEY_Virtualizer_FilterFile=" +
+                           std::string(300, 'p') + ".orvf",
+                       "--hrtf listener.orvf");
+    std::ifstream longLogFile(Path("OrvaneAPO.log"));
+    const std::string longLines{std::istreambuf_iterator<char>(longLogFile), std::istreambuf_iterator<char>()};
+    const std::string tooLong = "(FilterLoader:97): The filter file's path does not fit in 259 characters";
+    const size_t refused = longLines.find(tooLong);
+    ASSERT_NE(refused, std::string::npos) << longLines;
+    EXPECT_EQ(longLines.find(tooLong, refused + 1), std::string::npos) << longLines;
+
     // The good file: the built-in filters up to the change, the file's
     // filters on the stream's own memory once the fade is over.
     const RunResult host =
