@@ -40,7 +40,7 @@ DirectionTarget::DirectionTarget(const MeasuredSet& set, double azimuthDegrees) 
     const NearestMeasurement mirror = set.Nearest({-azimuthDegrees, 0.0});
     used_ = {own.measurement->direction, own.distanceDegrees};
     mirror_ = {mirror.measurement->direction, mirror.distanceDegrees};
-        const EarPair measured = FromOnset(own.measurement->ears);
+    const EarPair measured = FromOnset(own.measurement->ears);
     cues_ = MeasureCues(measured.left, measured.right, sampleRate_);
     const EarPair& frontal = set.Nearest({0.0, 0.0}).measurement->ears;
     const std::vector<const std::vector<double>*> references = {&frontal.left, &frontal.right};

@@ -19,6 +19,8 @@ ListenerFileKind KindOfListenerFile(const std::filesystem::path& path)
     char head[sizeof kHdf5Signature] = {};
     std::ifstream in(path, std::ios::binary);
     in.read(head, sizeof head);
+    if (in.gcount() == 0)
+        return ListenerFileKind::kUnreadable;
     if (std::memcmp(head, kHdf5Signature, sizeof kHdf5Signature) == 0)
         return ListenerFileKind::kMeasuredSet;
     if (std::memcmp(head, kFilterFileMagic, sizeof kFilterFileMagic) == 0)

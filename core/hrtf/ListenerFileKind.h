@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
-enum class ListenerFileKind { kFilterFile, kMeasuredSet, kOther, kMissing };
+// kUnreadable: there, but not one byte of it can be read (a folder, a file
+// without permission, an empty file); the filter file's reader says why.
+enum class ListenerFileKind { kFilterFile, kMeasuredSet, kOther, kMissing, kUnreadable };
 
 ListenerFileKind KindOfListenerFile(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <mysofa.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -108,8 +109,11 @@ MeasuredSet MeasuredSet::Load(const std::string& path)
                                   std::to_string(hrtf->M) + " measurements of " + std::to_string(hrtf->N) +
                                   " samples)");
     }
-    if (hrtf->DataSamplingRate.elements < 1 || hrtf->DataIR.elements != hrtf->M * hrtf->R * hrtf->N ||
-        hrtf->SourcePosition.elements != hrtf->M * hrtf->C) {
+    // In 64 bits: a damaged file's dimensions could otherwise wrap around to
+    // the sizes of small arrays and send the reading past their ends.
+    const uint64_t measurements = hrtf->M;
+    if (hrtf->DataSamplingRate.elements < 1 || hrtf->DataIR.elements != measurements * hrtf->R * hrtf->N ||
+        hrtf->SourcePosition.elements != measurements * hrtf->C) {
         throw LoadError(path, "inconsistent array sizes");
     }
     const double rate = hrtf->DataSamplingRate.values[0];

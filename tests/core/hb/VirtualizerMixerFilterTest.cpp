@@ -68,6 +68,22 @@ std::vector<float> EngineRender(const hb_filter_table& table, int config, const 
     return e.Render(input, static_cast<int>(input.size() / 2));
 }
 
+// What one engine renders of the stereo input when it switches to `table`
+// at `changeFrame` with no fade.
+std::vector<float> AbruptSwitch(int config, const hb_filter_table& table, const std::vector<float>& input,
+                                size_t changeFrame)
+{
+    const size_t frames = input.size() / 2;
+    HbTestEngine e(config, 2);
+    std::vector<float> out =
+        e.Render(std::vector<float>(input.begin(), input.begin() + 2 * changeFrame), static_cast<int>(changeFrame));
+    hb_use_table(&e.state, table.slots);
+    const std::vector<float> after = e.Render(std::vector<float>(input.begin() + 2 * changeFrame, input.end()),
+                                              static_cast<int>(frames - changeFrame));
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+
 float LargestStep(const std::vector<float>& out, size_t from, size_t to)
 {
     float largest = 0.0f;
@@ -141,14 +157,7 @@ TEST(VirtualizerMixerFilters, AChangeWhilePlayingFadesWithoutAStepAndEndsOnTheNe
         EXPECT_LE(LargestStep(out, changeFrame - 2, changeFrame + fadeFrames + 2), 1.05f * steady);
 
         // The abrupt switch this guards against does step.
-        HbTestEngine abrupt(c.config, 2);
-        std::vector<float> cut = abrupt.Render(std::vector<float>(input.begin(), input.begin() + 2 * changeFrame),
-                                               static_cast<int>(changeFrame));
-        hb_use_table(&abrupt.state, table.slots);
-        const std::vector<float> after =
-            abrupt.Render(std::vector<float>(input.begin() + 2 * changeFrame, input.end()),
-                          static_cast<int>(frames - changeFrame));
-        cut.insert(cut.end(), after.begin(), after.end());
+        const std::vector<float> cut = AbruptSwitch(c.config, table, input, changeFrame);
         EXPECT_GT(LargestStep(cut, changeFrame - 2, changeFrame + 2), 1.5f * steady);
 
         // Past the fade the new filters play on the stream's own memory:
@@ -175,11 +184,7 @@ TEST(VirtualizerMixerFilters, ARateThatShortensARunningFadeEndsItOnTheNewFilters
     mixer.Setup(Format(2, 0x3, 22050.0f));
     mixer.Process(2, 900, input.data() + 2 * 1500, out.data() + 2 * 1500);
 
-    HbTestEngine abrupt(0, 2);
-    std::vector<float> expected = abrupt.Render(std::vector<float>(input.begin(), input.begin() + 2 * 1200), 1200);
-    hb_use_table(&abrupt.state, table.slots);
-    const std::vector<float> after = abrupt.Render(std::vector<float>(input.begin() + 2 * 1200, input.end()), 1200);
-    expected.insert(expected.end(), after.begin(), after.end());
+    const std::vector<float> expected = AbruptSwitch(0, table, input, 1200);
     EXPECT_TRUE(std::equal(out.begin() + 2 * 1500, out.end(), expected.begin() + 2 * 1500));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +26,7 @@ TEST(FilterFileCorpus, EveryInputIsTakenOrRefusedAsItsNameSays)
         // Exactly the file's bytes, so that a read past them is a fault the
         // sanitizers see.
         const std::vector<char> read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto bytes = std::make_unique<uint8_t[]>(read.size() + 1);
+        const auto bytes = std::make_unique<uint8_t[]>(read.size());
         std::copy(read.begin(), read.end(), bytes.get());
         FilterFileContents contents;
         std::string error;

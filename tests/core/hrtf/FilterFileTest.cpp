@@ -1,4 +1,5 @@
 #include "core/hrtf/FilterFile.h"
+#include "core/hrtf/ListenerFileKind.h"
 #include "tests/core/hrtf/FilterFileTestData.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,37 @@ TEST(FilterFile, ReadingNamesTheFileAndTheReason)
         EXPECT_EQ(error.rfind(c.path.string() + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(SameContents(out, SampleFilterFile()));
+    }
+    fs::remove_all(folder);
+}
+
+// A listener's file is told apart by its first bytes; one of which not a
+// byte can be read goes to the filter file's reader, which names the reason,
+// rather than being called neither kind.
+TEST(FilterFile, AListenersFileIsToldApartByItsFirstBytes)
+{
+    const fs::path folder = "listener-file-kind";
+    fs::create_directories(folder);
+    WriteBytes(folder / "filters.orvf", FilterFileBytes(SampleFilterFile()));
+    WriteBytes(folder / "short.orvf", {'O', 'R', 'V', 'F'});
+    std::vector<uint8_t> hdf5 = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
+    hdf5.resize(100, 0);
+    WriteBytes(folder / "set.sofa", hdf5);
+    WriteBytes(folder / "text.sofa", {'h', 'e', 'l', 'l', 'o'});
+    WriteBytes(folder / "empty.orvf", {});
+    fs::create_directories(folder / "folder.orvf");
+    const struct {
+        const char* name;
+        ListenerFileKind kind;
+    } cases[] = {
+        {"filters.orvf", ListenerFileKind::kFilterFile}, {"short.orvf", ListenerFileKind::kFilterFile},
+        {"set.sofa", ListenerFileKind::kMeasuredSet},    {"text.sofa", ListenerFileKind::kOther},
+        {"absent.orvf", ListenerFileKind::kMissing},     {"empty.orvf", ListenerFileKind::kUnreadable},
+        {"folder.orvf", ListenerFileKind::kUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KindOfListenerFile(folder / c.name), c.kind);
     }
     fs::remove_all(folder);
 }
